@@ -1,0 +1,16 @@
+// cli/Cli.h — qor-cli, the batch tool, runnable in-process.
+#pragma once
+
+#include <iosfwd>
+#include <span>
+#include <string>
+
+namespace qor {
+
+// Runs qor-cli with `args` (without the program name). Texts on the streams are UTF-8.
+// Returns the exit status: 0 success, 1 a refusal by the system (its message on `err`),
+// 2 a usage error. Installs its own message sink for the duration of the call.
+int RunCli(std::span<const std::string> args, std::istream& in, std::ostream& out,
+           std::ostream& err);
+
+}  // namespace qor

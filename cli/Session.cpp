@@ -1,0 +1,156 @@
+// cli/Session.cpp — leading options and table output shared by the verbs.
+#include "cli/Session.h"
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <sstream>
+
+#include "core/Text.h"
+#include "formula/Describe.h"
+#include "formula/Script.h"
+#include "formula/TransferTable.h"
+
+namespace qor {
+namespace {
+
+// The entry panel's command on one memo.
+int RunMemo(const std::vector<std::string>& memo) {
+    return OKSaisieClick(memo).empty() ? ExitOk : ExitRefused;
+}
+
+std::string JsonString(std::string_view cp1252) {
+    std::string out = "\"";
+    for (const char c : Cp1252ToUtf8(cp1252)) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    static const char* const hex = "0123456789abcdef";
+                    out += "\\u00";
+                    out += hex[(c >> 4) & 0xF];
+                    out += hex[c & 0xF];
+                } else {
+                    out += c;
+                }
+        }
+    }
+    return out + "\"";
+}
+
+// Every finite real reads back to the same double; JSON has no infinities or NaN.
+std::string JsonReal(double x) { return std::isfinite(x) ? FormatRoundTrip(x) : "null"; }
+
+std::string JsonCoefficients(const Polynomial& p) {
+    std::string out = "[";
+    for (int i = 0; i <= p.degree && i <= MaxDegree; ++i) {
+        if (i > 0) out += ", ";
+        out += JsonReal(p.coeff[i]);
+    }
+    return out + "]";
+}
+
+}  // namespace
+
+void AddSessionOptions(CLI::App& verb, Session& session) {
+    session.scriptOption =
+        verb.add_option("--script", session.scripts,
+                        "Execute les lignes du fichier comme un script (une affectation par ligne)")
+            ->type_name("FICHIER")
+            ->allow_extra_args(false);
+    session.lineOption =
+        verb.add_option("--line", session.lines,
+                        "Execute une ligne de script ; des --line consecutifs forment un script")
+            ->type_name("TEXTE")
+            ->allow_extra_args(false);
+    verb.add_flag("--show", session.show, "Affiche chaque transfert comme l'inspecteur");
+    verb.add_flag("--json", session.json, "Ecrit la table des transferts en JSON");
+}
+
+int RunLeadingOptions(const CLI::App& verb, Session& session, CliIo& io) {
+    std::size_t scriptIndex = 0;
+    std::size_t lineIndex = 0;
+    std::vector<std::string> memo;
+    bool inLineRun = false;
+    const auto flushLines = [&]() {
+        inLineRun = false;
+        if (memo.empty()) return ExitOk;
+        const int status = RunMemo(memo);
+        memo.clear();
+        return status;
+    };
+    for (const CLI::Option* option : verb.parse_order()) {
+        if (option == session.lineOption) {
+            inLineRun = true;
+            memo.push_back(Utf8ToCp1252(session.lines.at(lineIndex++)));
+            continue;
+        }
+        if (inLineRun) {
+            if (const int status = flushLines(); status != ExitOk) return status;
+        }
+        if (option == session.scriptOption) {
+            const std::string& path = session.scripts.at(scriptIndex++);
+            std::vector<std::string> lines;
+            if (!ReadMemoFile(path, lines)) {
+                io.err << "Lecture impossible du fichier " << path << '\n';
+                return ExitRefused;
+            }
+            if (const int status = RunMemo(lines); status != ExitOk) return status;
+        }
+    }
+    return flushLines();
+}
+
+int FinishSession(const Session& session, CliIo& io, int status) {
+    if (session.show) PrintShow(io.out);
+    if (session.json) PrintJson(io.out);
+    return status;
+}
+
+bool ReadMemoFile(const std::string& path, std::vector<std::string>& lines) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return false;
+    const std::string content{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    if (file.bad()) return false;
+    lines.clear();
+    std::size_t start = 0;
+    while (start < content.size()) {
+        std::size_t end = content.find('\n', start);
+        if (end == std::string::npos) end = content.size();
+        std::string line = content.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(Utf8ToCp1252(line));
+        start = end + 1;
+    }
+    return true;
+}
+
+void PrintShow(std::ostream& out) {
+    for (int k = 1; k <= gTable.Count; ++k) {
+        out << Cp1252ToUtf8(TransferName(k)) << '\n';
+        for (const std::string& line : DescribeTransfer(gTable.Transfers[k], gTable.Kinds[k])) {
+            out << Cp1252ToUtf8(line) << '\n';
+        }
+    }
+}
+
+void PrintJson(std::ostream& out) {
+    out << '[';
+    for (int k = 1; k <= gTable.Count; ++k) {
+        const Transfer& t = gTable.Transfers[k];
+        const TransferKind& kind = gTable.Kinds[k];
+        out << (k == 1 ? "\n  " : ",\n  ") << "{\"name\": " << JsonString(TransferName(k))
+            << ", \"kind\": " << kind.kind << ", \"transformation\": " << kind.transformation
+            << ", \"period\": " << JsonReal(kind.period) << ", \"delay\": " << JsonReal(t.delay)
+            << ", \"num\": " << JsonCoefficients(t.numerator)
+            << ", \"den\": " << JsonCoefficients(t.denominator) << '}';
+    }
+    out << (gTable.Count > 0 ? "\n]\n" : "]\n");
+}
+
+}  // namespace qor

@@ -1,0 +1,17 @@
+# Shared build settings: warnings for every target, and a one-line way to declare a test suite.
+
+function(qor_set_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(QOR_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# qor_add_test(NAME sources... LIBS libs...): a GoogleTest executable registered with ctest.
+function(qor_add_test name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} qor::test_support GTest::gtest GTest::gtest_main)
+  qor_set_warnings(${name})
+  gtest_discover_tests(${name} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} DISCOVERY_TIMEOUT 60)
+endfunction()

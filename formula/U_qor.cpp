@@ -1,0 +1,251 @@
+// formula/U_qor.cpp — compilation of formulas and their symbolic evaluation.
+#include "formula/U_qor.h"
+
+#include <numbers>
+
+#include "core/Memory.h"
+#include "core/Messages.h"
+#include "core/Text.h"
+#include "formula/TransferTable.h"
+
+namespace qor {
+namespace {
+
+constexpr const char* MsgMixedKinds = "Melange entre transferts discrets et continus ";
+constexpr const char* MsgMixedPeriods =
+    "Transferts discrets de P\xE9riodes d'\xE9" "chantillonnage diff\xE9rentes ";
+
+struct KindFlags {
+    bool discreteUsed = false;
+    bool continuousUsed = false;
+    bool zUsed = false;
+    bool firstDiscrete = true;
+};
+
+// Turns a KindName operand (position q in the compilation's name list) into what it designates.
+void ResolveName(std::int32_t& kind, std::int32_t& index, double& value, const NameList& names,
+                 int storedCount, KindFlags& flags) {
+    const int q = index;
+    if (q > 3 * storedCount) {
+        const ListNode<std::string>* node = ListNth(names, q);
+        if (node == nullptr) FatalError("Erreur Grave dans GenListeInst,u_QOR.225");
+        switch (ListFind(ReservedNames, node->payload)) {
+            case 1:  // P
+            case 3:  // W
+                kind = KindTransfer;
+                index = 0;
+                flags.continuousUsed = true;
+                return;
+            case 2:  // Z
+                kind = KindTransfer;
+                index = -1;
+                flags.discreteUsed = true;
+                flags.zUsed = true;
+                return;
+            case 4:  // PI
+                kind = KindNumber;
+                index = 0;
+                value = std::numbers::pi;
+                return;
+            default:
+                FatalError("Erreur Grave dans GenListeInst,u_QOR.230");
+        }
+    }
+    const int k = (q + 2) / 3;
+    kind = q % 3 == 1 ? KindTransfer : (q % 3 == 2 ? KindNumerator : KindDenominator);
+    index = k;
+    const TransferKind& slot = gTable.Kinds[k];
+    if (slot.kind == 2) {
+        if (flags.firstDiscrete) {
+            CommonPeriod = slot.period;
+        } else if (0.999 * slot.period > CommonPeriod || 1.0001 * slot.period < CommonPeriod) {
+            CommonPeriod = -1.0;
+        }
+        flags.firstDiscrete = false;
+        flags.discreteUsed = true;
+    } else if (slot.kind == 1) {
+        flags.continuousUsed = true;
+    }
+}
+
+bool IsStoredKind(std::int32_t kind) {
+    return kind == KindTransfer || kind == KindNumerator || kind == KindDenominator;
+}
+
+Transfer Load(std::int32_t operandKind, std::int32_t index, double value,
+              const Vector<Transfer>& temps, std::int32_t& kind, const char* fatalText) {
+    Transfer t = UnitTransfer();
+    switch (operandKind) {
+        case KindTemp:
+            return temps[index];
+        case KindNumber:
+            t.numerator.coeff[0] = value;
+            return t;
+        case KindTransfer:
+            if (index >= 1) return gTable.Transfers[index];
+            if (index == 0) {  // p (and W)
+                t.numerator.degree = 1;
+                t.numerator.coeff[0] = 0.0;
+                t.numerator.coeff[1] = 1.0;
+                kind = 1;
+                return t;
+            }
+            if (index == -1) {  // z = 1/(z^-1)
+                t.denominator.degree = 1;
+                t.denominator.coeff[0] = 0.0;
+                t.denominator.coeff[1] = 1.0;
+                kind = 2;
+                return t;
+            }
+            FatalError(fatalText);
+        case KindNumerator:
+            t = gTable.Transfers[index];
+            PolySetOne(t.denominator);
+            return t;
+        case KindDenominator:
+            t.numerator = gTable.Transfers[index].denominator;
+            return t;
+        default:
+            FatalError(fatalText);
+    }
+}
+
+}  // namespace
+
+std::string GenListeInst(std::string_view formula, InstructionList& instructions,
+                         int maxMessageLength) {
+    CommonPeriod = 1.0;
+    ListFree(instructions);
+    KindFlags flags;
+    const std::string text = UpperCaseText(RemoveChar(CutText(formula), ' '));
+
+    NameList names;
+    for (ListNode<std::string>* node = ListFirst(gTable.Names); node != nullptr; node = node->next) {
+        ListAppend(names, node->payload);
+        ListAppend(names, "_N" + node->payload);
+        ListAppend(names, "_D" + node->payload);
+    }
+    for (ListNode<std::string>* node = ListFirst(ReservedNames); node != nullptr; node = node->next) {
+        ListAppend(names, node->payload);
+    }
+
+    std::string message = ParseFormula(text, names, instructions, maxMessageLength);
+    if (!message.empty() || ListFirst(instructions) == nullptr) {
+        ListFree(names);
+        return message;
+    }
+
+    const int storedCount = gTable.Count;
+    for (ListNode<Instruction>* node = ListFirst(instructions); node != nullptr; node = node->next) {
+        Instruction& ins = node->payload;
+        if (ins.kind1 == KindName) {
+            ResolveName(ins.kind1, ins.index1, ins.value1, names, storedCount, flags);
+        }
+        const bool binary = ins.opcode >= OpMul && ins.opcode <= OpSub;
+        if (binary && ins.kind2 == KindName) {
+            ResolveName(ins.kind2, ins.index2, ins.value2, names, storedCount, flags);
+        }
+    }
+    ListFree(names);
+
+    if (StrictKinds && flags.discreteUsed && flags.continuousUsed) {
+        message = MsgMixedKinds;
+    } else if (StrictKinds && CommonPeriod < 0) {
+        message = MsgMixedPeriods;
+    } else if (flags.continuousUsed && flags.zUsed) {
+        message = MsgMixedKinds;
+    }
+    if (!message.empty()) {
+        CommonPeriod = 1.0;
+        ListFree(instructions);
+        if (maxMessageLength >= 0 && message.size() > static_cast<std::size_t>(maxMessageLength)) {
+            message.resize(static_cast<std::size_t>(maxMessageLength));
+        }
+        return message;
+    }
+    if (flags.discreteUsed && !flags.continuousUsed) {
+        ResultKindCode = 2;
+    } else if (flags.discreteUsed && flags.continuousUsed) {
+        ResultKindCode = 4;
+    } else {
+        ResultKindCode = 1;
+    }
+    return {};
+}
+
+std::string CalcTransfert(const InstructionList& instructions, std::int32_t& kind,
+                          Transfer& result) {
+    constexpr int TempCount = 50;
+    std::int32_t decided = -1;
+    Transfer r = UnitTransfer();
+    Vector<Transfer> temps = AllocVector<Transfer>(1, TempCount);
+    std::string failure;
+
+    for (ListNode<Instruction>* node = ListFirst(instructions); node != nullptr; node = node->next) {
+        const Instruction& ins = node->payload;
+        const bool binary = ins.opcode >= OpMul && ins.opcode <= OpSub;
+        if (decided == -1) {
+            if (IsStoredKind(ins.kind1) && ins.index1 > 0) decided = gTable.Kinds[ins.index1].kind;
+            if (binary && IsStoredKind(ins.kind2) && ins.index2 > 0) {
+                decided = gTable.Kinds[ins.index2].kind;
+            }
+        }
+        if (ins.kind1 == KindTransfer && ins.index1 < -1) FatalError("erreur u_QOR.CalcTransfert.619");
+        if (binary && ins.kind2 == KindTransfer && ins.index2 < -1) {
+            FatalError(" Erreur Dans CalcTransfert u_QOR.650");
+        }
+        if (ins.resultKind != 0 || ins.result < 1 || ins.result > TempCount) {
+            FatalError("u_qor.CalcTransfert . 694");
+        }
+        const Transfer a = Load(ins.kind1, ins.index1, ins.value1, temps, decided,
+                                "erreur u_QOR.CalcTransfert.619");
+        Transfer b;
+        if (binary) {
+            b = Load(ins.kind2, ins.index2, ins.value2, temps, decided,
+                     " Erreur Dans CalcTransfert u_QOR.650");
+        }
+        switch (ins.opcode) {
+            case OpCopy:
+                r = a;
+                break;
+            case OpMul:
+                failure = TransferMul(a, b, r);
+                break;
+            case OpDiv:
+                failure = TransferDiv(a, b, r);
+                break;
+            case OpAdd:
+                failure = TransferAdd(a, b, r);
+                break;
+            case OpSub:
+                NegateNumerator(b);
+                failure = TransferAdd(a, b, r);
+                break;
+            case OpNeg:
+                r = a;
+                NegateNumerator(r);
+                break;
+            default:
+                FatalError("u_qor.CalcTransfert . 694");
+        }
+        if (!failure.empty()) break;
+        temps[ins.result] = r;
+    }
+    FreeVector(temps, 1, TempCount);
+    if (!failure.empty()) return failure;
+
+    if (decided == -1) decided = 1;
+    // Common powers of the variable cancel: p/p is 1, p·p/p is p.
+    while (r.denominator.coeff[0] == 0.0 && r.denominator.degree > 0 &&
+           r.numerator.coeff[0] == 0.0 && r.numerator.degree > 0) {
+        for (Polynomial* poly : {&r.numerator, &r.denominator}) {
+            for (int i = 0; i < poly->degree; ++i) poly->coeff[i] = poly->coeff[i + 1];
+            --poly->degree;
+        }
+    }
+    kind = decided;
+    result = r;
+    return {};
+}
+
+}  // namespace qor

@@ -1,0 +1,37 @@
+// formula/U_qor.h — formulas compiled against the transfer table and evaluated into transfers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "algebra/Polynomial.h"
+#include "formula/Parser.h"
+
+namespace qor {
+
+// Compiles a formula against the current table: the parser sees every stored name X, "_NX" and
+// "_DX" (numerator and denominator of X), then P, Z, W and PI; each name operand is then
+// resolved (X -> KindTransfer k, _NX -> KindNumerator k, _DX -> KindDenominator k, P and W ->
+// KindTransfer 0, Z -> KindTransfer -1, PI -> the number pi).
+// Sets CommonPeriod to 1.0 first, then to the period of the first discrete transfer used (or
+// -1.0 once two of them differ beyond 0.1 % upwards / 0.01 % downwards); ResultKindCode is
+// written on success: 2 discrete only, 4 both kinds, 1 otherwise.
+// Returns the parser's message, or (the list then freed and empty)
+//   "Melange entre transferts discrets et continus " when StrictKinds and both kinds are used,
+//     or always when z meets anything continuous;
+//   "Transferts discrets de P\xE9riodes d'\xE9" "chantillonnage diff\xE9rentes " when StrictKinds
+//     and the periods differ.
+// After a parser message the caller frees the list.
+[[nodiscard]] std::string GenListeInst(std::string_view formula, InstructionList& instructions,
+                                       int maxMessageLength);
+
+// Evaluates a list from a successful GenListeInst into a transfer and a kind code (1 or 2):
+// the kind of the last p, W or z loaded, else of the first stored transfer met (operand 2
+// first within an instruction), else continuous. Common powers of the variable are cancelled
+// at the end. Returns an empty text, or the diagnostic of a product or quotient beyond degree
+// 50 (`kind` and `result` then untouched). Reads the table without changing it.
+[[nodiscard]] std::string CalcTransfert(const InstructionList& instructions, std::int32_t& kind,
+                                        Transfer& result);
+
+}  // namespace qor

@@ -1,0 +1,49 @@
+// tests/support/TestSupport.h — the capture sink, EXPECT_FATAL and the clean-state fixture.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/Messages.h"
+
+namespace qor::test {
+
+// Records errors and information; Fatal throws FatalRaised so tests can observe it.
+struct CaptureSink final : MessageSink {
+    std::vector<std::string> errors;
+    std::vector<std::string> infos;
+    void Error(std::string_view text) override { errors.emplace_back(text); }
+    void Info(std::string_view text) override { infos.emplace_back(text); }
+    [[noreturn]] void Fatal(std::string_view text) override { throw FatalRaised{std::string(text)}; }
+};
+
+// Resets every module's state, installs a CaptureSink, and checks in TearDown that the test
+// released every counted byte it allocated.
+class QorTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    CaptureSink sink;
+    std::int64_t bytesAtStart = 0;
+};
+
+// The UTF-8 text of a test source turned into the library's Windows-1252.
+std::string Cp(std::string_view utf8);
+
+}  // namespace qor::test
+
+// The statement ends in FatalError with exactly `text`.
+#define EXPECT_FATAL(statement, text)                                        \
+    do {                                                                     \
+        bool qorFatalSeen = false;                                           \
+        try {                                                                \
+            statement;                                                       \
+        } catch (const ::qor::FatalRaised& qorFatal) {                       \
+            qorFatalSeen = true;                                             \
+            EXPECT_EQ(qorFatal.text, std::string(text));                     \
+        }                                                                    \
+        EXPECT_TRUE(qorFatalSeen) << "FatalError expected: " << (text);      \
+    } while (false)
