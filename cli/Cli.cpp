@@ -63,6 +63,10 @@ int RunCli(std::span<const std::string> args, std::istream& in, std::ostream& ou
 
     std::vector<Verb> verbs;
     AddRunVerb(app, verbs);
+    AddConvertVerb(app, verbs);
+    AddPlaceVerb(app, verbs);
+    AddFreqVerb(app, verbs);
+    AddTimeVerb(app, verbs);
     for (Verb& verb : verbs) {
         verb.command->set_help_flag("-h,--help", "Affiche cette aide et quitte");
         verb.command->group("Commandes");

@@ -59,5 +59,9 @@ struct Verb {
 
 // Each verb file registers its subcommand here.
 void AddRunVerb(CLI::App& app, std::vector<Verb>& verbs);
+void AddConvertVerb(CLI::App& app, std::vector<Verb>& verbs);
+void AddPlaceVerb(CLI::App& app, std::vector<Verb>& verbs);
+void AddFreqVerb(CLI::App& app, std::vector<Verb>& verbs);
+void AddTimeVerb(CLI::App& app, std::vector<Verb>& verbs);
 
 }  // namespace qor
