@@ -1,0 +1,2 @@
+// algebra/PolePlacement.cpp — (being written)
+namespace qor {}

@@ -1,0 +1,2 @@
+// algebra/Transformations.cpp — (being written)
+namespace qor {}

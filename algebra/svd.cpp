@@ -1,0 +1,2 @@
+// algebra/svd.cpp — (being written)
+namespace qor {}

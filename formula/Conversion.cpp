@@ -1,0 +1,2 @@
+// formula/Conversion.cpp — (being written)
+namespace qor {}

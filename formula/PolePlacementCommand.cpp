@@ -1,0 +1,2 @@
+// formula/PolePlacementCommand.cpp — (being written)
+namespace qor {}
