@@ -3,11 +3,10 @@
 #pragma once
 
 #include "algebra/Polynomial.h"
+#include "algebra/TransferKind.h"
 #include "core/Memory.h"
 
 namespace qor {
-
-struct TransferKind;
 
 // Controllable canonical realisation of a proper transfer: A n × n, B n × 1, C 1 × n, D 1 × 1,
 // all 1-based; when n is 0 only D exists. Allocated by StateSpaceRealise, released with

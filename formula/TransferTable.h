@@ -6,21 +6,13 @@
 #include <string_view>
 
 #include "algebra/Polynomial.h"
+#include "algebra/TransferKind.h"
 #include "core/List.h"
 #include "core/Memory.h"
 
 namespace qor {
 
 inline constexpr int MaxTransfers = 50;
-
-// kind: 1 continuous ("CONTINU"), 2 discrete ("DISCRET"), anything else unknown ("INCONNU").
-// transformation: the conversion method code preselected by the conversion dialog.
-// period: sampling period in seconds, meaningful for discrete transfers.
-struct TransferKind {
-    std::int32_t kind = 1;
-    std::int32_t transformation = 1;
-    double period = 1.0;
-};
 
 // Names[k] (1-based) belongs to slot k; Count always equals the length of Names. Slots after
 // Count keep whatever they last held.
