@@ -1,1 +1,92 @@
+// Counted allocator, vector headers, lists and the floating-point fault report.
+#include <cmath>
+#include <limits>
+
+#include "core/FloatFault.h"
+#include "core/List.h"
+#include "core/Memory.h"
 #include "tests/support/TestSupport.h"
+
+namespace qor {
+namespace {
+
+class MemoryTest : public test::QorTest {};
+
+TEST_F(MemoryTest, VectorSizeLimitsInPairs) {
+    void* v = AllocVector(0, 2'499'999, 8);  // exactly 20,000,000 bytes
+    EXPECT_NE(v, nullptr);
+    FreeVector(v, 0, 2'499'999, 8);
+    EXPECT_EQ(v, nullptr);
+    EXPECT_FATAL((void)AllocVector(0, 2'500'000, 8), "allocation de memoire refusee");
+    EXPECT_FATAL((void)AllocVector(1, 0, 8), "allocation de memoire refusee");
+    // A request whose size overflows 32 bits is refused, not wrapped into a small block.
+    EXPECT_FATAL((void)AllocVector(0, 1 << 30, 16), "allocation de memoire refusee");
+}
+
+TEST_F(MemoryTest, FreeingWithOtherBoundsIsFatal) {
+    void* v = AllocVector(1, 50, 8);
+    EXPECT_FATAL(FreeVector(v, 0, 49, 8), "Erreur de liberation memoire Vecteur [ 0 , 49 ] , TailleElt : 8");
+    EXPECT_FATAL(FreeVector(v, 1, 50, 4), "Erreur de liberation memoire Vecteur [ 1 , 50 ] , TailleElt : 4");
+    FreeVector(v, 1, 50, 8);
+}
+
+TEST_F(MemoryTest, AccountingReturnsToItsValueAndShowsInTheLabel) {
+    const auto before = AllocatedBytes;
+    Vector<double> v = AllocVector<double>(-3, 3);
+    EXPECT_EQ(AllocatedBytes - before, 7 * 8 + 16);
+    v[-3] = 1.0;
+    v[3] = 2.0;
+    EXPECT_EQ(v[-3] + v[3], 3.0);
+    FreeVector(v, -3, 3);
+    EXPECT_TRUE(v.IsNull());
+    EXPECT_EQ(AllocatedBytes, before);
+    EXPECT_EQ(MemoryLabelText(), "Mem Allouee :" + std::to_string(before));
+
+    Matrix m = AllocMatrix(1, 3, 1, 2);
+    m(3, 2) = 5.0;
+    EXPECT_EQ(m.Row(3)[1], 5.0);
+    FreeMatrix(m, 1, 3, 1, 2);
+    EXPECT_EQ(AllocatedBytes, before);
+}
+
+TEST_F(MemoryTest, ListHandlesAndPositions) {
+    NameList list;
+    ListAppend(list, std::string("A"));
+    ListAppend(list, std::string("B"));
+    ListAppend(list, std::string("C"));
+    EXPECT_EQ(ListCount(list), 3);
+    EXPECT_EQ(ListFind(list, "C"), 3);
+    EXPECT_EQ(ListFind(list, "c"), 0);
+    EXPECT_EQ(ListNth(list, 0), nullptr);
+    EXPECT_EQ(ListNth(list, 4), nullptr);
+    list.handle = ListNth(list, 2);  // a handle on the middle still sees the whole list
+    EXPECT_EQ(ListFirst(list)->payload, "A");
+    ListRemove(list, ListNth(list, 2));  // the handle moves to the predecessor
+    EXPECT_EQ(list.handle->payload, "A");
+    EXPECT_EQ(ListNth(list, 2)->payload, "C");
+    ListRemove(list, ListNth(list, 1));  // no predecessor: the successor
+    EXPECT_EQ(list.handle->payload, "C");
+    ListFree(list);
+    EXPECT_EQ(list.handle, nullptr);
+    EXPECT_EQ(ListCount(list), 0);
+}
+
+TEST_F(MemoryTest, FloatFaultsAreNamedInFrench) {
+    volatile double zero = 0.0;
+    volatile double big = 1e308;
+    ClearFloatFaults();
+    EXPECT_EQ(FloatFaultMessage(), "");
+    volatile double r = 1.0 / zero;
+    EXPECT_EQ(FloatFaultMessage(), test::Cp("Division par zéro en virgule flottante"));
+    ClearFloatFaults();
+    r = big * 10.0;
+    EXPECT_EQ(FloatFaultMessage(), test::Cp("Dépassement de capacité en virgule flottante"));
+    ClearFloatFaults();
+    r = zero / zero;
+    EXPECT_EQ(FloatFaultMessage(), test::Cp("Opération en virgule flottante invalide"));
+    ClearFloatFaults();
+    (void)r;
+}
+
+}  // namespace
+}  // namespace qor

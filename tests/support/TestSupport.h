@@ -35,15 +35,15 @@ std::string Cp(std::string_view utf8);
 
 }  // namespace qor::test
 
-// The statement ends in FatalError with exactly `text`.
-#define EXPECT_FATAL(statement, text)                                        \
+// The statement ends in FatalError with exactly `expectedText`.
+#define EXPECT_FATAL(statement, expectedText)                                        \
     do {                                                                     \
         bool qorFatalSeen = false;                                           \
         try {                                                                \
             statement;                                                       \
         } catch (const ::qor::FatalRaised& qorFatal) {                       \
             qorFatalSeen = true;                                             \
-            EXPECT_EQ(qorFatal.text, std::string(text));                     \
+            EXPECT_EQ(qorFatal.text, std::string(expectedText));                     \
         }                                                                    \
-        EXPECT_TRUE(qorFatalSeen) << "FatalError expected: " << (text);      \
+        EXPECT_TRUE(qorFatalSeen) << "FatalError expected: " << (expectedText);      \
     } while (false)
