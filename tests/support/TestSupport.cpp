@@ -20,6 +20,7 @@ void QorTest::SetUp() {
 }
 
 void QorTest::TearDown() {
+    InitTransferTable();  // the names a test stored belong to the table, not to a leak
     EXPECT_EQ(AllocatedBytes, bytesAtStart) << "counted bytes leaked by this test";
     SetMessageSink(nullptr);
 }
