@@ -316,9 +316,11 @@ std::string FormatReal(double x) {
         e = 0;
     }
     if (!mantissa.empty() && mantissa.back() == '.') mantissa.pop_back();
-    if (mantissa.empty() || mantissa == "-") mantissa = "0";
+    if (mantissa.empty() || mantissa == "-") mantissa.assign(1, '0');
     if (e == 0) return CutText(mantissa);
-    return CutText(mantissa + "E" + FormatInt(e));
+    mantissa += 'E';
+    mantissa += FormatInt(e);
+    return CutText(mantissa);
 }
 
 std::string FormatRealDigits(int digits, double x) {

@@ -24,7 +24,11 @@ bool AllowedCharacter(char c) {
            IsDigit(c) || (c >= 'A' && c <= 'Z') || c == '_';
 }
 
-std::string TempName(int n) { return "?" + FormatInt(n); }
+std::string TempName(int n) {
+    std::string name(1, '?');
+    name += FormatInt(n);
+    return name;
+}
 
 // The sign at text[i] belongs to an exponent such as the "-" of "1.5E-3": then the "E" and the
 // sign are rewritten as "?" and "P"/"M" so that the number no longer holds an operator
