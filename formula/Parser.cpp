@@ -51,15 +51,23 @@ bool ProtectExponent(std::string& text, std::size_t i) {
     return true;
 }
 
+// Position of the first "+" or "-" at or after `start`, npos when there is none.
+std::size_t FindAdditive(const std::string& text, std::size_t start) {
+    for (std::size_t i = start; i < text.size(); ++i) {
+        if (IsAdditive(text[i])) return i;
+    }
+    return std::string::npos;
+}
+
 // Start and length of the t-th (0-based) term of a text split at "+" and "-".
 std::pair<std::size_t, std::size_t> LocateTerm(const std::string& text, int t) {
     std::size_t start = 0;
     for (int k = 0; k < t; ++k) {
-        const std::size_t next = text.find_first_of("+-", start);
+        const std::size_t next = FindAdditive(text, start);
         if (next == std::string::npos) return {text.size(), 0};
         start = next + 1;
     }
-    const std::size_t end = text.find_first_of("+-", start);
+    const std::size_t end = FindAdditive(text, start);
     return {start, (end == std::string::npos ? text.size() : end) - start};
 }
 
@@ -69,16 +77,18 @@ std::pair<std::size_t, std::size_t> LocateTerm(const std::string& text, int t) {
 std::string ReplaceWholeTerms(const std::string& text, const std::string& term,
                               const std::string& name) {
     std::string out;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = text.find_first_of("+-", start);
-        const std::size_t stop = end == std::string::npos ? text.size() : end;
-        const std::string_view piece = std::string_view(text).substr(start, stop - start);
-        out += piece == term ? std::string_view(name) : piece;
-        if (end == std::string::npos) break;
-        out += text[end];
-        start = end + 1;
+    std::size_t pos = 0;
+    for (std::size_t found = text.find(term); found != std::string::npos;
+         found = text.find(term, found + 1)) {
+        const std::size_t end = found + term.size();
+        const bool whole = (found == 0 || IsAdditive(text[found - 1])) &&
+                           (end == text.size() || IsAdditive(text[end]));
+        if (!whole || found < pos) continue;
+        out.append(text, pos, found - pos);
+        out += name;
+        pos = end;
     }
+    out.append(text, pos, std::string::npos);
     return CutText(out);
 }
 
