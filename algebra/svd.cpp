@@ -1,2 +1,533 @@
-// algebra/svd.cpp — (being written)
-namespace qor {}
+// algebra/svd.cpp — matrix product, Golub–Reinsch singular value decomposition, pseudo-inverse
+// and the Padé matrix exponential.
+#include "algebra/svd.h"
+
+#include <cfenv>
+#include <cfloat>
+#include <cmath>
+#include <limits>
+
+#include "core/Messages.h"
+
+namespace qor {
+namespace {
+
+constexpr double NotANumber = std::numeric_limits<double>::quiet_NaN();
+
+// sqrt(a² + b²) without overflow: the larger magnitude times sqrt(1 + (smaller/larger)²).
+double Pythag(double a, double b) {
+    const double absA = std::fabs(a);
+    const double absB = std::fabs(b);
+    if (absA > absB) {
+        const double ratio = absB / absA;
+        return absA * std::sqrt(1.0 + ratio * ratio);
+    }
+    if (absB == 0.0) return 0.0;
+    const double ratio = absA / absB;
+    return absB * std::sqrt(1.0 + ratio * ratio);
+}
+
+// The magnitude of a with the sign of b, zero counting as positive.
+double SignOf(double a, double b) { return b >= 0.0 ? std::fabs(a) : -std::fabs(a); }
+
+// Plane rotation of two columns: p := p·c + q·s, q := q·c − p·s.
+void RotateColumns(double* p, double* q, int length, double c, double s) {
+    for (int r = 0; r < length; ++r) {
+        const double y = p[r];
+        const double z = q[r];
+        p[r] = y * c + z * s;
+        q[r] = z * c - y * s;
+    }
+}
+
+bool AllFinite(const double* values, int count) {
+    for (int i = 0; i < count; ++i) {
+        if (!std::isfinite(values[i])) return false;
+    }
+    return true;
+}
+
+// The decomposition works on column-major copies of U and V so that every column operation of
+// the method (reflections, rotations) runs over contiguous memory; the arithmetic, and the order
+// of every sum, is that of the row-and-column formulation.
+class SvdWork {
+public:
+    SvdWork(int rows, int cols)
+        : m(rows),
+          n(cols),
+          uBlock(AllocVector<double>(1, rows * cols)),
+          vBlock(AllocVector<double>(1, cols * cols)),
+          rv1Block(AllocVector<double>(1, cols)),
+          sumBlock(AllocVector<double>(1, rows > cols ? rows : cols)) {}
+    ~SvdWork() {
+        FreeVector(uBlock, 1, m * n);
+        FreeVector(vBlock, 1, n * n);
+        FreeVector(rv1Block, 1, n);
+        FreeVector(sumBlock, 1, m > n ? m : n);
+    }
+    SvdWork(const SvdWork&) = delete;
+    SvdWork& operator=(const SvdWork&) = delete;
+
+    // Column j (0-based) of the working U, m rows; of the working V, n rows.
+    double* U(int j) const { return uBlock.first + static_cast<std::ptrdiff_t>(j) * m; }
+    double* V(int j) const { return vBlock.first + static_cast<std::ptrdiff_t>(j) * n; }
+    double* Rv1() const { return rv1Block.first; }
+    double* Sums() const { return sumBlock.first; }
+
+    const int m;
+    const int n;
+
+private:
+    Vector<double> uBlock;
+    Vector<double> vBlock;
+    Vector<double> rv1Block;
+    Vector<double> sumBlock;
+};
+
+// Householder reduction to bidiagonal form: the diagonal goes to w, the superdiagonal to rv1
+// (rv1[0] = 0). Returns the norm estimate, the largest |w_i| + |rv1_i|.
+double Bidiagonalise(const SvdWork& work, double* w) {
+    const int m = work.m;
+    const int n = work.n;
+    double* rv1 = work.Rv1();
+    double* sums = work.Sums();
+    double g = 0.0;
+    double scale = 0.0;
+    double norm = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const int l = i + 1;
+        rv1[i] = scale * g;
+        g = 0.0;
+        scale = 0.0;
+        double s = 0.0;
+        double* ci = work.U(i);
+        // Left reflection: zero column i below the diagonal.
+        for (int k = i; k < m; ++k) scale += std::fabs(ci[k]);
+        if (scale != 0.0) {
+            for (int k = i; k < m; ++k) {
+                ci[k] /= scale;
+                s += ci[k] * ci[k];
+            }
+            const double f = ci[i];
+            g = -SignOf(std::sqrt(s), f);
+            const double h = f * g - s;
+            ci[i] = f - g;
+            for (int j = l; j < n; ++j) {
+                double* cj = work.U(j);
+                double dot = 0.0;
+                for (int k = i; k < m; ++k) dot += ci[k] * cj[k];
+                const double factor = dot / h;
+                for (int k = i; k < m; ++k) cj[k] += factor * ci[k];
+            }
+            for (int k = i; k < m; ++k) ci[k] *= scale;
+        }
+        w[i] = scale * g;
+
+        // Right reflection: zero row i beyond the superdiagonal.
+        g = 0.0;
+        scale = 0.0;
+        s = 0.0;
+        if (i != n - 1) {
+            for (int k = l; k < n; ++k) scale += std::fabs(work.U(k)[i]);
+            if (scale != 0.0) {
+                for (int k = l; k < n; ++k) {
+                    double& aik = work.U(k)[i];
+                    aik /= scale;
+                    s += aik * aik;
+                }
+                const double f = work.U(l)[i];
+                g = -SignOf(std::sqrt(s), f);
+                const double h = f * g - s;
+                work.U(l)[i] = f - g;
+                for (int k = l; k < n; ++k) rv1[k] = work.U(k)[i] / h;
+                // Row j of the matrix gains (row j · row i)·rv1 for every j > i; the row
+                // products are formed first, each summed over k ascending.
+                for (int j = l; j < m; ++j) sums[j] = 0.0;
+                for (int k = l; k < n; ++k) {
+                    const double* ck = work.U(k);
+                    const double aik = ck[i];
+                    for (int j = l; j < m; ++j) sums[j] += ck[j] * aik;
+                }
+                for (int k = l; k < n; ++k) {
+                    double* ck = work.U(k);
+                    const double rk = rv1[k];
+                    for (int j = l; j < m; ++j) ck[j] += sums[j] * rk;
+                }
+                for (int k = l; k < n; ++k) work.U(k)[i] *= scale;
+            }
+        }
+        const double size = std::fabs(w[i]) + std::fabs(rv1[i]);
+        if (size > norm) norm = size;
+    }
+    return norm;
+}
+
+// V := the product of the right-hand reflections, from the last one back.
+void AccumulateRight(const SvdWork& work) {
+    const int n = work.n;
+    const double* rv1 = work.Rv1();
+    double* rowI = work.Sums();
+    double g = 0.0;
+    int l = n;
+    for (int i = n - 1; i >= 0; --i) {
+        double* vi = work.V(i);
+        if (i < n - 1) {
+            if (g != 0.0) {
+                for (int k = l; k < n; ++k) rowI[k] = work.U(k)[i];
+                // Divided twice to avoid a possible underflow.
+                for (int j = l; j < n; ++j) vi[j] = (rowI[j] / rowI[l]) / g;
+                for (int j = l; j < n; ++j) {
+                    double* vj = work.V(j);
+                    double s = 0.0;
+                    for (int k = l; k < n; ++k) s += rowI[k] * vj[k];
+                    for (int k = l; k < n; ++k) vj[k] += s * vi[k];
+                }
+            }
+            for (int j = l; j < n; ++j) {
+                work.V(j)[i] = 0.0;
+                vi[j] = 0.0;
+            }
+        }
+        vi[i] = 1.0;
+        g = rv1[i];
+        l = i;
+    }
+}
+
+// U := the product of the left-hand reflections, in place of the reduced matrix.
+void AccumulateLeft(const SvdWork& work, const double* w) {
+    const int m = work.m;
+    const int n = work.n;
+    for (int i = n - 1; i >= 0; --i) {
+        const int l = i + 1;
+        double g = w[i];
+        double* ci = work.U(i);
+        for (int j = l; j < n; ++j) work.U(j)[i] = 0.0;
+        if (g != 0.0) {
+            g = 1.0 / g;
+            for (int j = l; j < n; ++j) {
+                double* cj = work.U(j);
+                double s = 0.0;
+                for (int k = l; k < m; ++k) s += ci[k] * cj[k];
+                const double f = (s / ci[i]) * g;
+                for (int k = i; k < m; ++k) cj[k] += f * ci[k];
+            }
+            for (int j = i; j < m; ++j) ci[j] *= g;
+        } else {
+            for (int j = i; j < m; ++j) ci[j] = 0.0;
+        }
+        ci[i] += 1.0;
+    }
+}
+
+// Fills every output with NaN and raises the invalid-operation flag, so that the command that
+// asked for the decomposition reports the fault.
+void FillNotANumber(const SvdWork& work, double* w) {
+    for (int j = 0; j < work.n; ++j) {
+        w[j] = NotANumber;
+        for (int r = 0; r < work.m; ++r) work.U(j)[r] = NotANumber;
+        for (int r = 0; r < work.n; ++r) work.V(j)[r] = NotANumber;
+    }
+    std::feraiseexcept(FE_INVALID);
+}
+
+// Implicitly shifted QR sweeps on the bidiagonal form, from the last singular value to the
+// first. An element is negligible when adding it to the norm estimate leaves the estimate
+// unchanged. False when a non-finite value appeared (the outputs are then NaN).
+bool Diagonalise(const SvdWork& work, double* w, double norm) {
+    const int m = work.m;
+    const int n = work.n;
+    double* rv1 = work.Rv1();
+    const auto negligible = [norm](double e) { return std::fabs(e) + norm == norm; };
+    for (int k = n - 1; k >= 0; --k) {
+        for (int pass = 1; pass <= 100; ++pass) {
+            // A NaN or an infinity is never negligible and would exhaust the passes: give up
+            // on the decomposition instead.
+            if (!AllFinite(w, k + 1) || !AllFinite(rv1, k + 1)) {
+                FillNotANumber(work, w);
+                return false;
+            }
+            // Split test: find the start l of the unreduced block ending at k (rv1[0] is always
+            // 0, so the search stops at l = 0 at the latest).
+            bool cancel = true;
+            int l = k;
+            for (; l >= 0; --l) {
+                if (l == 0 || negligible(rv1[l])) {
+                    cancel = false;
+                    break;
+                }
+                if (negligible(w[l - 1])) break;
+            }
+            if (cancel) {
+                // w[l - 1] is negligible: chase rv1[l] out of the block with rotations.
+                const int nm = l - 1;
+                double c = 0.0;
+                double s = 1.0;
+                for (int i = l; i <= k; ++i) {
+                    const double f = s * rv1[i];
+                    rv1[i] = c * rv1[i];
+                    if (negligible(f)) break;
+                    const double g = w[i];
+                    double h = Pythag(f, g);
+                    w[i] = h;
+                    h = 1.0 / h;
+                    c = g * h;
+                    s = -f * h;
+                    RotateColumns(work.U(nm), work.U(i), m, c, s);
+                }
+            }
+            const double zk = w[k];
+            if (l == k) {
+                // Converged; a negative singular value is made positive with its V column.
+                if (zk < 0.0) {
+                    w[k] = -zk;
+                    double* vk = work.V(k);
+                    for (int r = 0; r < n; ++r) vk[r] = -vk[r];
+                }
+                break;
+            }
+            if (pass == 100) FatalError("no convergence in  SVD");
+
+            // Shift from the bottom 2 × 2 minor.
+            double x = w[l];
+            const int nm = k - 1;
+            double y = w[nm];
+            double g = rv1[nm];
+            double h = rv1[k];
+            double f = ((y - zk) * (y + zk) + (g - h) * (g + h)) / (2.0 * h * y);
+            g = Pythag(f, 1.0);
+            f = ((x - zk) * (x + zk) + h * ((y / (f + SignOf(g, f))) - h)) / x;
+
+            // One QR sweep from l to k.
+            double c = 1.0;
+            double s = 1.0;
+            for (int j = l; j <= nm; ++j) {
+                const int i = j + 1;
+                g = rv1[i];
+                y = w[i];
+                h = s * g;
+                g = c * g;
+                double z = Pythag(f, h);
+                rv1[j] = z;
+                c = f / z;
+                s = h / z;
+                f = x * c + g * s;
+                g = g * c - x * s;
+                h = y * s;
+                y *= c;
+                RotateColumns(work.V(j), work.V(i), n, c, s);
+                z = Pythag(f, h);
+                w[j] = z;
+                if (z != 0.0) {
+                    z = 1.0 / z;
+                    c = f * z;
+                    s = h * z;
+                }
+                f = c * g + s * y;
+                x = c * y - s * g;
+                RotateColumns(work.U(j), work.U(i), m, c, s);
+            }
+            rv1[l] = 0.0;
+            rv1[k] = f;
+            w[k] = x;
+        }
+    }
+    return true;
+}
+
+void CopyMatrix(Matrix& destination, const Matrix& source, int n) {
+    for (int i = 1; i <= n; ++i) {
+        const double* from = &source(i, 1);
+        double* to = &destination(i, 1);
+        for (int j = 0; j < n; ++j) to[j] = from[j];
+    }
+}
+
+void SetIdentity(Matrix& m, int n) {
+    for (int i = 1; i <= n; ++i) {
+        double* row = &m(i, 1);
+        for (int j = 0; j < n; ++j) row[j] = 0.0;
+        row[i - 1] = 1.0;
+    }
+}
+
+}  // namespace
+
+void MulMatrice(Matrix& destination, const Matrix& x, const Matrix& y, int rowsX, int colsX,
+                int rowsY, int colsY, int modeX, int modeY) {
+    if (modeX != 1 && modeX != 2) FatalError("erreur de code dans mulmatrice");
+    if (modeY != 1 && modeY != 2) FatalError("erreur de code dans mulmatrice");
+    const int rows = modeX == 1 ? rowsX : colsX;
+    const int inner = modeX == 1 ? colsX : rowsX;
+    const int innerY = modeY == 1 ? rowsY : colsY;
+    const int cols = modeY == 1 ? colsY : rowsY;
+    if (inner != innerY) FatalError("Erreur dans MulMatrice, Dimensions incompatibles");
+
+    // The product goes to a zeroed temporary first, so the destination may be an operand.
+    Vector<double> product = AllocVector<double>(1, rows * cols);
+    const auto opX = [&](int i, int k) { return modeX == 1 ? x(i, k) : x(k, i); };
+    for (int i = 1; i <= rows; ++i) {
+        double* out = product.first + static_cast<std::ptrdiff_t>(i - 1) * cols;
+        if (modeY == 1) {
+            // Row i of the result gathers op(X)(i, k)·(row k of Y), k ascending, so each element
+            // is still the sum over k ascending.
+            for (int k = 1; k <= inner; ++k) {
+                const double xik = opX(i, k);
+                const double* yk = &y(k, 1);
+                for (int j = 0; j < cols; ++j) out[j] += xik * yk[j];
+            }
+        } else {
+            for (int j = 1; j <= cols; ++j) {
+                const double* yj = &y(j, 1);
+                double s = 0.0;
+                for (int k = 1; k <= inner; ++k) s += opX(i, k) * yj[k - 1];
+                out[j - 1] = s;
+            }
+        }
+    }
+    for (int i = 1; i <= rows; ++i) {
+        const double* from = product.first + static_cast<std::ptrdiff_t>(i - 1) * cols;
+        double* to = &destination(i, 1);
+        for (int j = 0; j < cols; ++j) to[j] = from[j];
+    }
+    FreeVector(product, 1, rows * cols);
+}
+
+void SvdCmp(const Matrix& a, Matrix& u, Matrix& v, Vector<double>& w, int m, int n) {
+    if (m < n || n < 1) FatalError("indices incorrects dans SvdCmp (unit\xE9 Svd)");
+    SvdWork work(m, n);
+    for (int j = 1; j <= n; ++j) {
+        double* column = work.U(j - 1);
+        for (int i = 1; i <= m; ++i) column[i - 1] = a(i, j);
+    }
+    double* singular = &w[1];
+    const double norm = Bidiagonalise(work, singular);
+    AccumulateRight(work);
+    AccumulateLeft(work, singular);
+    Diagonalise(work, singular, norm);
+    for (int i = 1; i <= m; ++i) {
+        double* row = &u(i, 1);
+        for (int j = 0; j < n; ++j) row[j] = work.U(j)[i - 1];
+    }
+    for (int i = 1; i <= n; ++i) {
+        double* row = &v(i, 1);
+        for (int j = 0; j < n; ++j) row[j] = work.V(j)[i - 1];
+    }
+}
+
+void PseudoInverse(Matrix& r, const Matrix& a, int m, int n) {
+    if (m < n) {
+        // A⁺ = ((Aᵀ)⁺)ᵀ, the transpose having more rows than columns.
+        Matrix transposed = AllocMatrix(1, n, 1, m);
+        for (int i = 1; i <= m; ++i) {
+            for (int j = 1; j <= n; ++j) transposed(j, i) = a(i, j);
+        }
+        Matrix inverse = AllocMatrix(1, m, 1, n);
+        PseudoInverse(inverse, transposed, n, m);
+        for (int i = 1; i <= n; ++i) {
+            for (int j = 1; j <= m; ++j) r(i, j) = inverse(j, i);
+        }
+        FreeMatrix(inverse, 1, m, 1, n);
+        FreeMatrix(transposed, 1, n, 1, m);
+        return;
+    }
+    Matrix uMat = AllocMatrix(1, m, 1, n);
+    Vector<double> w = AllocVector<double>(1, n);
+    Matrix vMat = AllocMatrix(1, n, 1, n);
+    SvdCmp(a, uMat, vMat, w, m, n);
+
+    const double threshold = 1e-10 * w[1];
+    for (int i = 1; i <= n; ++i) w[i] = w[i] <= threshold ? 0.0 : 1.0 / w[i];
+    for (int i = 1; i <= n; ++i) {
+        double* row = &vMat(i, 1);
+        for (int j = 1; j <= n; ++j) row[j - 1] *= w[j];
+    }
+    // R(i, j) = Σ_k V(i, k)·U(j, k); A is no longer read, so R may be A.
+    for (int i = 1; i <= n; ++i) {
+        const double* vi = &vMat(i, 1);
+        for (int j = 1; j <= m; ++j) {
+            const double* uj = &uMat(j, 1);
+            double s = 0.0;
+            for (int k = 0; k < n; ++k) s += vi[k] * uj[k];
+            r(i, j) = s;
+        }
+    }
+    FreeMatrix(vMat, 1, n, 1, n);
+    FreeVector(w, 1, n);
+    FreeMatrix(uMat, 1, m, 1, n);
+}
+
+void Exp(Matrix& e, const Matrix& a, int rows, int cols) {
+    if (rows != cols) {
+        FatalError(" Nb De Lignes <> Nb De Colonnes dans fonction Exp ( unit\xE9 Svd )");
+    }
+    const int n = rows;
+
+    // Infinity norm. A NaN or an infinity gives a NaN exponential at once, with the
+    // invalid-operation flag raised, rather than reaching the decomposition.
+    double norm = 0.0;
+    for (int i = 1; i <= n; ++i) {
+        double sum = 0.0;
+        for (int j = 1; j <= n; ++j) sum += std::fabs(a(i, j));
+        if (!std::isfinite(sum)) {
+            for (int r = 1; r <= n; ++r) {
+                for (int c = 1; c <= n; ++c) e(r, c) = NotANumber;
+            }
+            std::feraiseexcept(FE_INVALID);
+            return;
+        }
+        if (sum > norm) norm = sum;
+    }
+
+    // Squarings: max(0, floor(1 + log2 norm)), at most 1025 for the largest finite norm.
+    int squarings = 0;
+    if (norm > 0.01) {
+        const double u = norm <= DBL_MAX / 2.0 ? std::log(2.0 * norm) / std::log(2.0)
+                                               : (std::log(norm) + std::log(2.0)) / std::log(2.0);
+        double j = std::trunc(u);
+        if (j < 0.0) j -= 1.0;
+        if (j + 1.0 < 0.0) j = 0.0;
+        squarings = static_cast<int>(j);
+    }
+    const double scale = std::ldexp(1.0, -squarings);
+
+    Matrix x = AllocMatrix(1, n, 1, n);
+    Matrix num = AllocMatrix(1, n, 1, n);
+    Matrix den = AllocMatrix(1, n, 1, n);
+    SetIdentity(num, n);
+    SetIdentity(den, n);
+    for (int i = 1; i <= n; ++i) {
+        for (int j = 1; j <= n; ++j) {
+            const double xij = scale * a(i, j);
+            x(i, j) = xij;
+            num(i, j) += 0.5 * xij;
+            den(i, j) -= 0.5 * xij;
+        }
+    }
+    // Padé (6, 6) coefficients 1/2, 5/44, 1/66, 1/792, 1/15840, 1/665280.
+    double c = 0.5;
+    for (int k = 2; k <= 6; ++k) {
+        c = c * (7 - k) / ((13 - k) * k);
+        MulMatrice(x, a, x, n, n, n, n, 1, 1);
+        for (int i = 1; i <= n; ++i) {
+            double* xi = &x(i, 1);
+            double* ni = &num(i, 1);
+            double* di = &den(i, 1);
+            for (int j = 0; j < n; ++j) {
+                xi[j] = scale * xi[j];
+                ni[j] = ni[j] + c * xi[j];
+                di[j] = k % 2 == 0 ? di[j] + c * xi[j] : di[j] - c * xi[j];
+            }
+        }
+    }
+    PseudoInverse(den, den, n, n);
+    MulMatrice(num, den, num, n, n, n, n, 1, 1);
+    for (int k = 0; k < squarings; ++k) MulMatrice(num, num, num, n, n, n, n, 1, 1);
+
+    CopyMatrix(e, num, n);
+    FreeMatrix(den, 1, n, 1, n);
+    FreeMatrix(num, 1, n, 1, n);
+    FreeMatrix(x, 1, n, 1, n);
+}
+
+}  // namespace qor
