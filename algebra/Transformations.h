@@ -19,9 +19,15 @@ struct StateSpace {
     Matrix D;
 };
 
-// False (nothing allocated) for an improper transfer or a negligible leading denominator
-// coefficient. The delay is not part of the realisation.
+// Controllable canonical form of N/D with n = deg D: A's first row is (-a_(n-1), ..., -a_0) and
+// its subdiagonal 1; B = (1, 0, ..., 0)ᵀ; C = (b_(n-1), ..., b_0); D the direct term, where a_i
+// and b_i are the coefficients divided by D's leading one (b after removing the direct term when
+// deg N = n). For n = 0 only D = N[0]/D[0] is allocated. False, with nothing allocated and `ss`
+// untouched, when deg N > deg D, a degree lies outside 0..50, or the leading denominator
+// coefficient is at most 1e-100 times its largest one (an all-zero denominator included).
+// The delay is not part of the realisation.
 [[nodiscard]] bool StateSpaceRealise(const Transfer& t, StateSpace& ss);
+// Releases what StateSpaceRealise allocated (by ss.n) and resets `ss`; harmless on an empty one.
 void FreeStateSpace(StateSpace& ss);
 
 // Converts the transfer in place by its kind (1 -> discrete, 2 -> continuous) with the
