@@ -1,0 +1,272 @@
+// storage/ConfigFile.cpp — saving and loading the transfer table, and the file commands.
+#include "storage/ConfigFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#if __has_include(<unistd.h>)
+#include <unistd.h>
+#endif
+
+#include "core/List.h"
+#include "core/Messages.h"
+#include "core/Text.h"
+#include "formula/TransferTable.h"
+
+namespace qor {
+
+ConfigFileState gConfigFiles;
+
+namespace {
+
+constexpr const char* TooLarge = "Fichier Trop Volumineux";
+constexpr const char* ReadImpossible = "lecture fichier impossible";
+constexpr const char* WriteFailure = "Pb Ecriture fichier";
+
+// Size of the pieces a save writes.
+constexpr std::size_t ChunkBytes = 64 * 1024;
+
+std::string LineFailure(std::int32_t line) {
+    return "probleme de lecture / ecriture a la ligne " + FormatInt(line);
+}
+
+// Why a name cannot be saved, empty when it can: its line must read back as the same name.
+std::string UnwritableName(std::string_view label, const std::string& name) {
+    if (label.size() + name.size() > MaxWrittenLineText) {
+        return "Nom de transfert trop long pour le fichier, rien n'est enregistre : " + name;
+    }
+    if (name.empty() || name.find_first_of("\r\n") != std::string::npos) {
+        return "Nom de transfert vide ou avec fin de ligne, rien n'est enregistre : " +
+               RemoveChar(RemoveChar(name, '\r'), '\n');
+    }
+    return {};
+}
+
+std::string UnwritableValue(const std::string& name) {
+    return "Valeur infinie, indefinie ou hors limites dans le transfert " + name +
+           ", rien n'est enregistre";
+}
+
+// The one walk of the file's values in line order: mode FieldRead reads them into `table`,
+// FieldWrite appends them from it to the buffer. Returns the first failure, empty on success.
+std::string WalkTable(TransferTable& table, LineBuffer& buffer, int mode) {
+    const FieldTarget target{nullptr, &buffer};
+    std::int32_t counter = 1;
+
+    std::int32_t version = 1;  // any value reads; nothing uses it
+    if (!ReadWriteInteger(version, counter, target, "VERSION QOR :", mode)) return LineFailure(counter);
+
+    std::int32_t count = ListCount(table.Names);
+    const std::int32_t countLine = counter;
+    if (!ReadWriteInteger(count, counter, target, "NOMBRE DE TRANSFERTS :", mode)) {
+        return LineFailure(counter);
+    }
+    if (count < 0 || count > MaxTransfers) return LineFailure(countLine);
+    if (mode == FieldRead) {
+        // Placeholders give the table its n slots before their names are read.
+        ListFree(table.Names);
+        table.Count = count;
+        for (std::int32_t k = 1; k <= count; ++k) ListAppend(table.Names, "F" + FormatInt(k));
+    }
+
+    for (std::int32_t i = 1; i <= count; ++i) {
+        const std::string prefix = "TRF(" + FormatInt(i) + ").";
+        std::string& name = ListNth(table.Names, i)->payload;
+        Transfer& transfer = table.Transfers[i];
+        TransferKind& kind = table.Kinds[i];
+        // In mode FieldWrite only a value that cannot be written fails.
+        const auto failure = [&] {
+            return mode == FieldRead ? LineFailure(counter) : UnwritableValue(name);
+        };
+        const auto walkPolynomial = [&](Polynomial& p, std::string_view degreeLabel,
+                                        std::string_view coeffLabel) {
+            std::int32_t degree = p.degree;
+            const std::int32_t degreeLine = counter;
+            if (!ReadWriteInteger(degree, counter, target, prefix + std::string(degreeLabel), mode)) {
+                return false;
+            }
+            if (degree < 0 || degree > MaxDegree) {
+                counter = degreeLine;
+                return false;
+            }
+            p.degree = static_cast<std::int16_t>(degree);
+            for (std::int32_t j = 0; j <= degree; ++j) {
+                const std::string label = prefix + std::string(coeffLabel) + FormatInt(j) + ") : ";
+                if (!ReadWriteReal(p.coeff[static_cast<std::size_t>(j)], counter, target, label, mode)) {
+                    return false;
+                }
+            }
+            return true;
+        };
+
+        const std::string nameLabel = prefix + "NOM : ";
+        if (mode == FieldWrite) {
+            if (std::string why = UnwritableName(nameLabel, name); !why.empty()) return why;
+        }
+        if (!ReadWriteString(name, MaxTextLength, counter, target, nameLabel, mode)) return failure();
+        if (!ReadWriteInteger(kind.kind, counter, target, prefix + "TYPE DE TRANSFERT : ", mode) ||
+            !ReadWriteInteger(kind.transformation, counter, target, prefix + "TYPE DE TRANSFORMATION : ",
+                              mode) ||
+            !ReadWriteReal(kind.period, counter, target, prefix + "TECH :", mode) ||
+            !ReadWriteReal(transfer.delay, counter, target, prefix + "RETARD :", mode) ||
+            !walkPolynomial(transfer.numerator, "ORDRE NUM : ", "Num(") ||
+            !walkPolynomial(transfer.denominator, "ORDRE DEN : ", "Den(")) {
+            return failure();
+        }
+    }
+    return {};
+}
+
+// Reads the n bytes now in the buffer into a copy of the table, which replaces the table only
+// when the whole walk succeeded.
+std::string LoadBufferedBytes(LineBuffer& buffer, std::int32_t n) {
+    if (!LoadLines(buffer, n)) return TooLarge;
+
+    TransferTable staged;
+    staged.Transfers = AllocVector<Transfer>(1, MaxTransfers);
+    staged.Kinds = AllocVector<TransferKind>(1, MaxTransfers);
+    for (int k = 1; k <= MaxTransfers; ++k) {
+        staged.Transfers[k] = gTable.Transfers[k];
+        staged.Kinds[k] = gTable.Kinds[k];
+    }
+    std::string failure = WalkTable(staged, buffer, FieldRead);
+    if (failure.empty()) {
+        std::swap(gTable.Names, staged.Names);
+        gTable.Count = staged.Count;
+        for (int k = 1; k <= MaxTransfers; ++k) {
+            gTable.Transfers[k] = staged.Transfers[k];
+            gTable.Kinds[k] = staged.Kinds[k];
+        }
+    }
+    ListFree(staged.Names);
+    FreeVector(staged.Transfers, 1, MaxTransfers);
+    FreeVector(staged.Kinds, 1, MaxTransfers);
+    return failure;
+}
+
+// Reads the whole file into the prepared buffer; n is its size.
+std::string ReadWholeFile(const std::string& fileName, LineBuffer& buffer, std::int32_t& n) {
+    std::FILE* file = std::fopen(fileName.c_str(), "rb");
+    if (file == nullptr) return ReadImpossible;
+    // One byte more than a file may hold tells a file that is too large.
+    const auto room = static_cast<std::size_t>(MaxConfigFileBytes) + 1;
+    std::size_t total = 0;
+    while (total < room) {
+        const std::size_t got = std::fread(buffer.bytes.first + total, 1, room - total, file);
+        if (got == 0) break;
+        total += got;
+    }
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) return ReadImpossible;
+    if (total > static_cast<std::size_t>(MaxConfigFileBytes)) {
+        ReleaseBuffer(buffer);
+        return TooLarge;
+    }
+    n = static_cast<std::int32_t>(total);
+    return {};
+}
+
+bool FileExists(const std::string& fileName) {
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::status(fileName, error));
+}
+
+// Data and metadata reach the disk before the rename makes the new file the target.
+bool SyncFile(std::FILE* file) {
+#if __has_include(<unistd.h>)
+    return fsync(fileno(file)) == 0;
+#else
+    (void)file;
+    return true;
+#endif
+}
+
+}  // namespace
+
+std::string LoadConfigBytes(std::string_view bytes, LineBuffer& buffer) {
+    PrepareBuffer(buffer);
+    if (bytes.size() > static_cast<std::size_t>(MaxConfigFileBytes)) {
+        ReleaseBuffer(buffer);
+        return TooLarge;
+    }
+    if (!bytes.empty()) std::memcpy(buffer.bytes.first, bytes.data(), bytes.size());
+    return LoadBufferedBytes(buffer, static_cast<std::int32_t>(bytes.size()));
+}
+
+std::string SaveConfigBytes(std::string& bytes, LineBuffer& buffer) {
+    ClearBuffer(buffer);
+    if (std::string failure = WalkTable(gTable, buffer, FieldWrite); !failure.empty()) return failure;
+    bytes.assign(buffer.bytes.first, static_cast<std::size_t>(buffer.lastByte + 1));
+    return {};
+}
+
+bool WriteChunk(std::FILE* file, std::string_view chunk) {
+    return std::fwrite(chunk.data(), 1, chunk.size(), file) == chunk.size();
+}
+
+std::string ReplaceFileBytes(const std::string& fileName, std::string_view bytes, ChunkWriter write) {
+    // A name of our own beside the target; "x" never opens a file that exists already.
+    std::string temporary;
+    std::FILE* file = nullptr;
+    for (int attempt = 1; attempt <= 100 && file == nullptr; ++attempt) {
+        temporary = fileName + ".~" + FormatInt(attempt);
+        errno = 0;
+        file = std::fopen(temporary.c_str(), "wbx");
+        if (file == nullptr && errno != EEXIST) return WriteFailure;
+    }
+    if (file == nullptr) return WriteFailure;
+
+    bool ok = true;
+    for (std::size_t pos = 0; ok && pos < bytes.size(); pos += ChunkBytes) {
+        ok = write(file, bytes.substr(pos, ChunkBytes));
+    }
+    ok = ok && std::fflush(file) == 0 && SyncFile(file);
+    ok = std::fclose(file) == 0 && ok;
+    std::error_code error;
+    if (ok) {
+        std::filesystem::rename(temporary, fileName, error);
+        ok = !error;
+    }
+    if (!ok) {
+        std::filesystem::remove(temporary, error);
+        return WriteFailure;
+    }
+    return {};
+}
+
+std::string ConfigFileIO(const std::string& fileName, int mode, LineBuffer& buffer) {
+    std::string message;
+    if (mode == FieldRead) {
+        if (!FileExists(fileName)) return {};
+        PrepareBuffer(buffer);
+        std::int32_t n = 0;
+        message = ReadWholeFile(fileName, buffer, n);
+        if (message.empty()) message = LoadBufferedBytes(buffer, n);
+    } else if (mode == FieldWrite) {
+        std::string bytes;
+        message = SaveConfigBytes(bytes, buffer);
+        if (message.empty()) message = ReplaceFileBytes(fileName, bytes);
+    }
+    if (!message.empty()) ShowError(message);
+    return message;
+}
+
+void ResetConfigFileState() {
+    ReleaseBuffer(gConfigFiles.buffer);
+    gConfigFiles = ConfigFileState{};
+}
+
+std::string Ouvrir1Click(const std::string& fileName) {
+    gConfigFiles.currentFileName = fileName;
+    return ConfigFileIO(fileName, FieldRead, gConfigFiles.buffer);
+}
+
+std::string Fermer1Click(const std::string& fileName) {
+    gConfigFiles.currentFileName = fileName;
+    return ConfigFileIO(fileName, FieldWrite, gConfigFiles.buffer);
+}
+
+}  // namespace qor

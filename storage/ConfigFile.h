@@ -1,0 +1,76 @@
+// storage/ConfigFile.h — the configuration file of the transfer table (extension "Qo3") and the
+// two file commands, "Ouvrir" and "Enregistrer la configuration".
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "storage/Ystrings.h"
+
+namespace qor {
+
+// A file of more bytes than this is refused with "Fichier Trop Volumineux".
+inline constexpr std::int32_t MaxConfigFileBytes = 7'999'999;
+
+// The file, Windows-1252 text with CR LF endings, one labelled value a line in this order:
+//   "VERSION QOR :" 1, "NOMBRE DE TRANSFERTS :" n (0..50), then for each transfer i, with the
+//   prefix "TRF(i).": "NOM : " name, "TYPE DE TRANSFERT : " kind, "TYPE DE TRANSFORMATION : "
+//   code, "TECH :" period, "RETARD :" delay, "ORDRE NUM : " d (0..50), "Num(j) : " for j = 0..d,
+//   "ORDRE DEN : " e (0..50), "Den(j) : " for j = 0..e.
+// Integers in decimal, reals in the 23-character form of FormatFieldReal, names byte for byte.
+// One walk of the table serves both directions.
+//
+// Reading takes each value from the line whose number is due, after the first occurrence of its
+// label anywhere in the line; the version value is ignored, lines after the last value too.
+// Loading is all or nothing: the file is read into a copy of the table (slots after the new
+// count keep their former content) that replaces the table only when every value was read.
+// Failures, the table then unchanged:
+//   "probleme de lecture / ecriture a la ligne " + n  a line missing, unreadable or out of range
+//   "Fichier Trop Volumineux"                         more than 7,999,999 bytes or 500,000 lines
+// Returns the message, empty on success. Does not show it. Safe on any bytes.
+[[nodiscard]] std::string LoadConfigBytes(std::string_view bytes, LineBuffer& buffer);
+
+// The table written as the file's bytes, through the buffer. Fails, writing nothing, when a
+// name is empty, holds a CR or LF, or makes its line longer than 253 characters, and when a real
+// is infinite or not a number: these would not read back as they were. Returns the message.
+[[nodiscard]] std::string SaveConfigBytes(std::string& bytes, LineBuffer& buffer);
+
+// Writes one piece of a file; false when it could not.
+using ChunkWriter = bool (*)(std::FILE* file, std::string_view chunk);
+[[nodiscard]] bool WriteChunk(std::FILE* file, std::string_view chunk);
+
+// Replaces the file with `bytes` without ever destroying its former content: writes a new file
+// beside it (same folder), flushes it, then renames it over the target. On any failure the new
+// file is removed, the former one is left as it was, and the result is "Pb Ecriture fichier".
+// `write` is the seam tests use to make a write fail part-way.
+[[nodiscard]] std::string ReplaceFileBytes(const std::string& fileName, std::string_view bytes,
+                                           ChunkWriter write = WriteChunk);
+
+// Mode FieldRead loads the file into the table; nothing happens, and nothing is shown, when no
+// file of that name exists; a file that cannot be read gives "lecture fichier impossible".
+// Mode FieldWrite saves the table to the file. Shows the first failure through ShowError and
+// returns it (empty on success); any other mode does nothing.
+std::string ConfigFileIO(const std::string& fileName, int mode, LineBuffer& buffer);
+
+// State of the two file commands for the run.
+struct ConfigFileState {
+    std::string currentFileName = "Test.Qo3";  // proposed by both dialogs
+    std::string defaultExtension = "Qo3";
+    std::string defaultDirectory;  // initial directory of both dialogs; empty: the working one
+    LineBuffer buffer;              // storage allocated at first use, then kept
+};
+extern ConfigFileState gConfigFiles;
+// Releases the buffer's storage and restores the initial values.
+void ResetConfigFileState();
+
+// "Ouvrir" once the dialog gave `fileName`: it becomes the current file name and is loaded
+// (ConfigFileIO mode FieldRead). Returns the message shown, empty when none. Whatever happened,
+// the window then hides its panels and refreshes its transfer list.
+std::string Ouvrir1Click(const std::string& fileName);
+// "Enregistrer la configuration" once the dialog gave `fileName`: it becomes the current file
+// name and the table is saved to it. Returns the message shown, empty on success.
+std::string Fermer1Click(const std::string& fileName);
+
+}  // namespace qor
