@@ -1,4 +1,4 @@
-// cli/Session.cpp — leading options and table output shared by the verbs.
+// cli/Session.cpp — leading options, the save and the table output shared by the verbs.
 #include "cli/Session.h"
 
 #include <cmath>
@@ -11,6 +11,7 @@
 #include "formula/Describe.h"
 #include "formula/Script.h"
 #include "formula/TransferTable.h"
+#include "storage/ConfigFile.h"
 
 namespace qor {
 namespace {
@@ -18,6 +19,25 @@ namespace {
 // The entry panel's command on one memo.
 int RunMemo(const std::vector<std::string>& memo) {
     return OKSaisieClick(memo).empty() ? ExitOk : ExitRefused;
+}
+
+// The "Ouvrir" command on a file named on the command line (bytes, passed on unchanged). Unlike
+// the dialog, a batch run says when the file is not there. The line buffer is given back at once:
+// a run has no later command to keep it for.
+int RunLoad(const std::string& path, CliIo& io) {
+    if (!ConfigFileExists(path)) {
+        io.err << "Fichier de configuration introuvable : " << path << '\n';
+        return ExitRefused;
+    }
+    const std::string message = Ouvrir1Click(path);
+    ReleaseBuffer(gConfigFiles.buffer);
+    return message.empty() ? ExitOk : ExitRefused;
+}
+
+int RunSave(const std::string& path) {
+    const std::string message = Fermer1Click(path);
+    ReleaseBuffer(gConfigFiles.buffer);
+    return message.empty() ? ExitOk : ExitRefused;
 }
 
 std::string JsonString(std::string_view cp1252) {
@@ -68,6 +88,16 @@ void AddSessionOptions(CLI::App& verb, Session& session) {
                         "Execute une ligne de script ; des --line consecutifs forment un script")
             ->type_name("TEXTE")
             ->allow_extra_args(false);
+    session.loadOption =
+        verb.add_option("--load", session.loads,
+                        "Charge un fichier de configuration (.Qo3) dans la table, a sa place parmi "
+                        "--script et --line")
+            ->type_name("FICHIER")
+            ->allow_extra_args(false);
+    session.saveOption =
+        verb.add_option("--save", session.saveFile,
+                        "Enregistre la table dans un fichier de configuration apres la commande")
+            ->type_name("FICHIER");
     verb.add_flag("--show", session.show, "Affiche chaque transfert comme l'inspecteur");
     verb.add_flag("--json", session.json, "Ecrit la table des transferts en JSON");
 }
@@ -75,6 +105,7 @@ void AddSessionOptions(CLI::App& verb, Session& session) {
 int RunLeadingOptions(const CLI::App& verb, Session& session, CliIo& io) {
     std::size_t scriptIndex = 0;
     std::size_t lineIndex = 0;
+    std::size_t loadIndex = 0;
     std::vector<std::string> memo;
     bool inLineRun = false;
     const auto flushLines = [&]() {
@@ -102,11 +133,19 @@ int RunLeadingOptions(const CLI::App& verb, Session& session, CliIo& io) {
             }
             if (const int status = RunMemo(lines); status != ExitOk) return status;
         }
+        if (option == session.loadOption) {
+            if (const int status = RunLoad(session.loads.at(loadIndex++), io); status != ExitOk) {
+                return status;
+            }
+        }
     }
     return flushLines();
 }
 
 int FinishSession(const Session& session, CliIo& io, int status) {
+    if (status == ExitOk && session.saveOption != nullptr && session.saveOption->count() > 0) {
+        status = RunSave(session.saveFile);
+    }
     if (session.show) PrintShow(io.out);
     if (session.json) PrintJson(io.out);
     return status;

@@ -1,5 +1,6 @@
 // cli/Session.h — what every verb of qor-cli shares: the leading options that fill the table
-// (--script, --line) carried out in command-line order, and the table's output (--show, --json).
+// (--script, --line, --load) carried out in command-line order, and what ends the run: the save
+// (--save) and the table's output (--show, --json).
 #pragma once
 
 #include <functional>
@@ -26,21 +27,29 @@ inline constexpr int ExitUsage = 2;
 struct Session {
     std::vector<std::string> scripts;  // --script FILE, one memo each
     std::vector<std::string> lines;    // --line TEXT; a run of consecutive ones is one memo
+    std::vector<std::string> loads;    // --load FILE, configuration files
+    std::string saveFile;              // --save FILE
     bool show = false;
     bool json = false;
     CLI::Option* scriptOption = nullptr;
     CLI::Option* lineOption = nullptr;
+    CLI::Option* loadOption = nullptr;
+    CLI::Option* saveOption = nullptr;
 };
 
-// Adds --script, --line, --show and --json to a verb.
+// Adds --script, --line, --load, --save, --show and --json to a verb.
 void AddSessionOptions(CLI::App& verb, Session& session);
 
-// Carries out --script and --line in the order they stand; each memo runs as the entry panel's
-// "Executer les instructions". Returns ExitOk, or ExitRefused after the first failing line (its
-// message already on err) or an unreadable script file.
+// Carries out --script, --line and --load in the order they stand; each memo runs as the entry
+// panel's "Executer les instructions", each load as the "Ouvrir" command. Returns ExitOk, or
+// ExitRefused at the first failure: a failing line (its message already on err), an unreadable
+// script file, a configuration file that does not exist ("Fichier de configuration
+// introuvable : " and its name) or that does not load (its message on err, the table unchanged).
 int RunLeadingOptions(const CLI::App& verb, Session& session, CliIo& io);
 
-// Prints --show and --json for the table as it stands, then returns `status`.
+// After the verb's work: when `status` is ExitOk, --save as the "Enregistrer la configuration"
+// command (a failure, its message on err, makes the status ExitRefused); then --show and --json
+// for the table as it stands. Returns the status.
 int FinishSession(const Session& session, CliIo& io, int status);
 
 // The lines of a memo file, LF or CR LF, converted to the internal encoding. False when the

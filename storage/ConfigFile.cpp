@@ -169,11 +169,6 @@ std::string ReadWholeFile(const std::string& fileName, LineBuffer& buffer, std::
     return {};
 }
 
-bool FileExists(const std::string& fileName) {
-    std::error_code error;
-    return std::filesystem::exists(std::filesystem::status(fileName, error));
-}
-
 // Data and metadata reach the disk before the rename makes the new file the target.
 bool SyncFile(std::FILE* file) {
 #if __has_include(<unistd.h>)
@@ -201,6 +196,11 @@ std::string SaveConfigBytes(std::string& bytes, LineBuffer& buffer) {
     if (std::string failure = WalkTable(gTable, buffer, FieldWrite); !failure.empty()) return failure;
     bytes.assign(buffer.bytes.first, static_cast<std::size_t>(buffer.lastByte + 1));
     return {};
+}
+
+bool ConfigFileExists(const std::string& fileName) {
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::status(fileName, error));
 }
 
 bool WriteChunk(std::FILE* file, std::string_view chunk) {
@@ -240,7 +240,7 @@ std::string ReplaceFileBytes(const std::string& fileName, std::string_view bytes
 std::string ConfigFileIO(const std::string& fileName, int mode, LineBuffer& buffer) {
     std::string message;
     if (mode == FieldRead) {
-        if (!FileExists(fileName)) return {};
+        if (!ConfigFileExists(fileName)) return {};
         PrepareBuffer(buffer);
         std::int32_t n = 0;
         message = ReadWholeFile(fileName, buffer, n);

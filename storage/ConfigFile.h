@@ -48,6 +48,9 @@ using ChunkWriter = bool (*)(std::FILE* file, std::string_view chunk);
 [[nodiscard]] std::string ReplaceFileBytes(const std::string& fileName, std::string_view bytes,
                                            ChunkWriter write = WriteChunk);
 
+// True when something of that name exists (a folder included: reading it then fails).
+[[nodiscard]] bool ConfigFileExists(const std::string& fileName);
+
 // Mode FieldRead loads the file into the table; nothing happens, and nothing is shown, when no
 // file of that name exists; a file that cannot be read gives "lecture fichier impossible".
 // Mode FieldWrite saves the table to the file. Shows the first failure through ShowError and

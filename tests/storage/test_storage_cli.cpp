@@ -1,0 +1,125 @@
+// tests/storage/test_storage_cli.cpp — qor-cli's --load and --save, in-process.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/Cli.h"
+#include "tests/support/TestSupport.h"
+
+namespace qor {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string ExampleFile =
+    "VERSION QOR :1\r\n"
+    "NOMBRE DE TRANSFERTS :1\r\n"
+    "TRF(1).NOM : G\r\n"
+    "TRF(1).TYPE DE TRANSFERT : 1\r\n"
+    "TRF(1).TYPE DE TRANSFORMATION : 1\r\n"
+    "TRF(1).TECH : 1.00000000000000E+0000\r\n"
+    "TRF(1).RETARD : 0.00000000000000E+0000\r\n"
+    "TRF(1).ORDRE NUM : 0\r\n"
+    "TRF(1).Num(0) :  1.00000000000000E+0000\r\n"
+    "TRF(1).ORDRE DEN : 2\r\n"
+    "TRF(1).Den(0) :  0.00000000000000E+0000\r\n"
+    "TRF(1).Den(1) :  2.00000000000000E+0000\r\n"
+    "TRF(1).Den(2) :  1.00000000000000E+0000\r\n";
+
+const std::string ExampleJson =
+    "[\n  {\"name\": \"G\", \"kind\": 1, \"transformation\": 1, \"period\": 1, \"delay\": 0, "
+    "\"num\": [1], \"den\": [0, 2, 1]}\n]\n";
+
+class StorageCliTest : public test::QorTest {
+protected:
+    void SetUp() override {
+        QorTest::SetUp();
+        dir = fs::temp_directory_path() /
+              (std::string("qor-storage-cli-") +
+               testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        std::ofstream(dir / "g.Qo3", std::ios::binary) << ExampleFile;
+        std::ofstream(dir / "bad.Qo3", std::ios::binary) << "VERSION QOR :1\r\nNOMBRE DE TRANSFERTS :1\r\nx\r\n";
+    }
+    void TearDown() override {
+        fs::remove_all(dir);
+        QorTest::TearDown();
+    }
+    std::string PathOf(const std::string& name) const { return (dir / name).string(); }
+    int Run(const std::vector<std::string>& args) {
+        std::istringstream in;
+        std::ostringstream outStream;
+        std::ostringstream errStream;
+        const int status = RunCli(args, in, outStream, errStream);
+        out = outStream.str();
+        err = errStream.str();
+        return status;
+    }
+    std::string FileBytes(const std::string& name) const {
+        std::ifstream file(dir / name, std::ios::binary);
+        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    }
+
+    fs::path dir;
+    std::string out;
+    std::string err;
+};
+
+TEST_F(StorageCliTest, SaveWritesTheFileAndLoadShowsIt) {
+    EXPECT_EQ(Run({"run", "--line", "G=1/p/(p+2)", "--save", PathOf("saved.Qo3")}), 0);
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(FileBytes("saved.Qo3"), ExampleFile);
+
+    EXPECT_EQ(Run({"run", "--load", PathOf("saved.Qo3"), "--json"}), 0);
+    EXPECT_EQ(out, ExampleJson);
+    EXPECT_EQ(err, "");
+}
+
+TEST_F(StorageCliTest, LoadTakesItsPlaceAmongTheLines) {
+    EXPECT_EQ(Run({"run", "--line", "K=1", "--load", PathOf("g.Qo3"), "--json"}), 0);
+    EXPECT_EQ(out, ExampleJson);  // the load replaced the table K was in
+
+    EXPECT_EQ(Run({"run", "--load", PathOf("g.Qo3"), "--line", "K=3", "--show"}), 0);
+    EXPECT_NE(out.find("G\n"), std::string::npos);
+    EXPECT_NE(out.find("K\n"), std::string::npos);
+}
+
+TEST_F(StorageCliTest, AFailedLoadStopsTheRunAndKeepsTheTable) {
+    struct Case {
+        const char* what;
+        std::string file;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"missing file", PathOf("absent.Qo3"),
+         "Fichier de configuration introuvable : " + PathOf("absent.Qo3") + "\n"},
+        {"unreadable line", PathOf("bad.Qo3"), "probleme de lecture / ecriture a la ligne 3\n"},
+        {"a folder", dir.string(), "lecture fichier impossible\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Run({"run", "--line", "K=1", "--load", c.file, "--line", "X=2", "--save",
+                       PathOf("not-written.Qo3"), "--json"}),
+                  1);
+        EXPECT_EQ(err, c.message);
+        EXPECT_NE(out.find("\"K\""), std::string::npos);
+        EXPECT_EQ(out.find("\"X\""), std::string::npos);
+        EXPECT_FALSE(fs::exists(PathOf("not-written.Qo3")));
+    }
+}
+
+TEST_F(StorageCliTest, AFailedSaveIsARefusal) {
+    EXPECT_EQ(Run({"run", "--line", "G=1", "--save", PathOf("no-such-folder/f.Qo3"), "--json"}), 1);
+    EXPECT_EQ(err, "Pb Ecriture fichier\n");
+    EXPECT_NE(out.find("\"G\""), std::string::npos);  // printed all the same
+
+    EXPECT_EQ(Run({"run", "--line", "G=(", "--save", PathOf("skipped.Qo3")}), 1);
+    EXPECT_FALSE(fs::exists(PathOf("skipped.Qo3")));  // nothing saved after a refusal
+}
+
+}  // namespace
+}  // namespace qor
