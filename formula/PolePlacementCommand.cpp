@@ -1,2 +1,120 @@
-// formula/PolePlacementCommand.cpp — (being written)
-namespace qor {}
+// formula/PolePlacementCommand.cpp — the pole placement window's command.
+#include "formula/PolePlacementCommand.h"
+
+#include <array>
+
+#include "algebra/PolePlacement.h"
+#include "core/FloatFault.h"
+#include "core/Messages.h"
+#include "core/Text.h"
+#include "formula/Script.h"
+#include "formula/TransferTable.h"
+
+namespace qor {
+namespace {
+
+constexpr std::array<const char*, 5> DesignNames = {"A", "B", "RF", "SF", "DBF"};
+constexpr const char* Impossible = "Placement de poles impossible : ";
+
+// Shows the message and makes it the outcome's.
+PlacementOutcome& Refuse(PlacementOutcome& outcome, std::string message) {
+    ShowError(message);
+    outcome.message = std::move(message);
+    return outcome;
+}
+
+// Runs a script; on a failing line shows its diagnostic, if any, then this window's line
+// message. True when every line succeeded.
+bool RunScript(const std::vector<std::string>& lines, PlacementOutcome& outcome) {
+    ScriptOutcome result = ExecuteScript(lines);
+    if (result.failedLine == 0) return true;
+    if (!result.diagnostic.empty()) ShowError(result.diagnostic);
+    outcome.diagnostic = std::move(result.diagnostic);
+    Refuse(outcome, "Erreur Ligne n\xA6" + FormatInt(result.failedLine));
+    return false;
+}
+
+}  // namespace
+
+std::vector<std::string> InitialDesignScript() {
+    return {"A=p*(p+2)",
+            "B=18",
+            "SF=p",
+            "RF=1",
+            "z1=0.7",
+            "wn1=2",
+            "z2=0.8",
+            "wn2=3",
+            "pn1=(p/wn1)",
+            "pn2=(p/wn2)",
+            "DBF=(pn1*pn1+2*z1*pn1*wn1+wn1*wn1)",
+            "DBF=DBF*(pn2*pn2+2*z2*pn2*wn2+wn2*wn2)*(p+10)"};
+}
+
+std::vector<std::string> InitialResultScript() { return {"G=B/A", "C=R*Rf/(S*Sf)"}; }
+
+PlacementOutcome DeterminerCRRfSSfparplacementdepoles1Click(const PlacementScripts& scripts) {
+    PlacementOutcome outcome;
+    if (!RunScript(scripts.MemoPlacementDePoles, outcome)) return outcome;
+
+    // Slots of A, B, RF, SF and DBF, in that order.
+    std::array<int, 5> slot{};
+    for (std::size_t i = 0; i < DesignNames.size(); ++i) {
+        slot[i] = FindTransfer(DesignNames[i]);
+        if (slot[i] == 0) {
+            return Refuse(outcome, std::string(Impossible) + DesignNames[i] + " NON DEFINI");
+        }
+    }
+    for (std::size_t i = 0; i < DesignNames.size(); ++i) {
+        if (!IsPolynomial(gTable.Transfers[slot[i]])) {
+            return Refuse(outcome, std::string(Impossible) + DesignNames[i] + " NON POLYNOMIAL");
+        }
+    }
+
+    std::int32_t kind = gTable.Kinds[slot[0]].kind;
+    if (kind == -1) kind = gTable.Kinds[slot[1]].kind;
+    for (std::size_t i = 1; i < DesignNames.size(); ++i) {
+        std::int32_t& own = gTable.Kinds[slot[i]].kind;
+        if (kind == -1) kind = own;
+        if (own == -1) own = kind;
+        if (own != kind) return Refuse(outcome, "Melange Transfert Continus et Discrets");
+    }
+
+    const Polynomial& a = gTable.Transfers[slot[0]].numerator;
+    const Polynomial& b = gTable.Transfers[slot[1]].numerator;
+    const Polynomial& rf = gTable.Transfers[slot[2]].numerator;
+    const Polynomial& sf = gTable.Transfers[slot[3]].numerator;
+    const Polynomial& dbf = gTable.Transfers[slot[4]].numerator;
+    if (b.degree > a.degree) return Refuse(outcome, "Le degre de B doit etre <= au degre de A");
+    if (2 * a.degree + rf.degree + sf.degree != dbf.degree) {
+        return Refuse(outcome, "il faut:[degre de DBF] = [2.Degre(A)+degre(Rf)+degre(Sf)]");
+    }
+    // R would have deg A + deg SF - 1 = -1: no coefficient to store.
+    if (a.degree == 0 && sf.degree == 0) {
+        return Refuse(outcome, std::string(Impossible) + "degre de R negatif");
+    }
+
+    ClearFloatFaults();
+    Polynomial r, s;
+    const bool placed = PlacePoles(r, s, a, b, rf, sf, dbf);
+    if (std::string fault = FloatFaultMessage(); !fault.empty()) return Refuse(outcome, fault);
+    if (!placed) return Refuse(outcome, "Pb De calcul dans le placement de poles");
+
+    if (!RunScript({"R=1", "S=1"}, outcome)) return outcome;
+    const int slotR = FindTransfer("R");
+    const int slotS = FindTransfer("S");
+    if (slotR == 0 || slotS == 0) FatalError("Erreur Grave dans le placement de poles, R ou S absent");
+    gTable.Transfers[slotR].numerator = r;
+    gTable.Transfers[slotS].numerator = s;
+    gTable.Kinds[slotR].kind = kind;
+    gTable.Kinds[slotS].kind = kind;
+    outcome.stored = true;
+    outcome.r = r;
+    outcome.s = s;
+
+    if (!RunScript(scripts.MemoResultats, outcome)) return outcome;
+    ShowInfo("Placement de poles effectue, Fermer La fiche pour Retour A QOR");
+    return outcome;
+}
+
+}  // namespace qor
