@@ -44,7 +44,7 @@ using ChunkWriter = bool (*)(std::FILE* file, std::string_view chunk);
 // Replaces the file with `bytes` without ever destroying its former content: writes a new file
 // beside it (same folder), flushes it, then renames it over the target. On any failure the new
 // file is removed, the former one is left as it was, and the result is "Pb Ecriture fichier".
-// `write` is the seam tests use to make a write fail part-way.
+// `write` is the seam tests use to make a write fail midway.
 [[nodiscard]] std::string ReplaceFileBytes(const std::string& fileName, std::string_view bytes,
                                            ChunkWriter write = WriteChunk);
 

@@ -25,9 +25,9 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
     FatalError("plus de memoire pour ecriture tampon YStrings,Arret Programme");
 }
 
-// Reads a value text through whichever parts the target has and converts it with `convert`
-// (text -> bool, keeping its candidate). The buffer's result counts when there is one; the
-// counter moves only with the part whose result counts.
+// Reads a value text from the list and then the buffer, whichever the target has, and converts
+// it with `convert` (text -> bool, keeping its candidate). The buffer's result counts when there
+// is one; the counter moves only with the one whose result counts.
 template <class Convert>
 bool ReadField(std::int32_t& counter, const FieldTarget& target, std::string_view label,
                Convert&& convert) {

@@ -305,7 +305,7 @@ TEST_F(YstringsTest, ListTargetIsServedBeforeTheBuffer) {
     ASSERT_TRUE(ReadWriteString(longText, 255, counter, listOnly, "", FieldWrite));
     EXPECT_EQ(lines[0].size(), 254u);
 
-    // Both parts: the same counter for each, the buffer's result decides.
+    // List and buffer: the same counter for each, the buffer's result decides.
     ClearBuffer(buffer);
     const FieldTarget both{&lines, &buffer};
     counter = 3;
