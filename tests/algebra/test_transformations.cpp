@@ -2,6 +2,7 @@
 // cofactor expansion, the substitutions, the zero-order hold and the dispatch's refusals.
 #include <cfenv>
 #include <cmath>
+#include <cstring>
 #include <complex>
 #include <random>
 #include <vector>
@@ -142,6 +143,416 @@ TEST_F(TransformTest, StateSpaceRealiseRefusesWithoutAllocating) {
     StateSpace ss;
     EXPECT_TRUE(StateSpaceRealise(Tf({1}, {1, 2e-100}), ss));
     FreeStateSpace(ss);
+}
+
+
+// det(x·I − M) by cofactor expansion along the first free row, with a mark per row and column:
+// n! products, the reference the fast method must reproduce for small orders.
+Polynomial CofactorMinor(const OwnedMatrix& m, std::vector<bool>& rowUsed, std::vector<bool>& colUsed,
+                         int freeRows) {
+    const int n = m.rows;
+    int i = 1;
+    while (rowUsed[i]) ++i;
+    const auto entryFactor = [&](int j, double sign) {
+        Polynomial f;
+        if (i == j) {
+            f.coeff[0] = -sign * m(i, j);
+            f.coeff[1] = sign;
+            f.degree = 1;
+        } else {
+            f.coeff[0] = -sign * m(i, j);
+        }
+        return f;
+    };
+    if (freeRows == 1) {
+        int j = 1;
+        while (colUsed[j]) ++j;
+        return entryFactor(j, 1.0);
+    }
+    rowUsed[i] = true;
+    Polynomial result;  // the constant 0
+    double sign = 1.0;
+    for (int j = 1; j <= n; ++j) {
+        if (colUsed[j]) continue;
+        colUsed[j] = true;
+        const Polynomial minor = CofactorMinor(m, rowUsed, colUsed, freeRows - 1);
+        Polynomial term;
+        EXPECT_EQ(PolyMul(minor, entryFactor(j, sign), term), "");
+        EXPECT_EQ(PolyAdd(result, term, result), "");
+        colUsed[j] = false;
+        sign = -sign;
+    }
+    rowUsed[i] = false;
+    return result;
+}
+
+Polynomial CofactorCharacteristic(const OwnedMatrix& m) {
+    std::vector<bool> rowUsed(m.rows + 1, false), colUsed(m.rows + 1, false);
+    return CofactorMinor(m, rowUsed, colUsed, m.rows);
+}
+
+// |c_k| is at most binom(n, r)·(√r·max|m_ij|)^r with r = n − k (Hadamard on each principal minor).
+void ExpectSameCharacteristic(const OwnedMatrix& m, const Polynomial& fast) {
+    const int n = m.rows;
+    const Polynomial oracle = CofactorCharacteristic(m);
+    ASSERT_EQ(fast.degree, n);
+    for (int k = 0; k <= n; ++k) {
+        const int r = n - k;
+        const double bound = std::tgamma(n + 1.0) / (std::tgamma(r + 1.0) * std::tgamma(k + 1.0)) *
+                             std::pow(std::sqrt(r) * std::max(1.0, test::MaxAbs(m)), r);
+        EXPECT_NEAR(fast.coeff[k], oracle.coeff[k], 1e-14 * bound) << "coefficient " << k;
+    }
+}
+
+TEST_F(TransformTest, CharacteristicPolynomialAgreesWithTheCofactorExpansion) {
+    std::mt19937 random(22);
+    for (int n = 1; n <= 6; ++n) {
+        for (int trial = 0; trial < 4; ++trial) {
+            SCOPED_TRACE(testing::Message() << "n=" << n << " trial=" << trial);
+            OwnedMatrix m(n, n);
+            test::FillRandom(m, random, trial == 3 ? 100.0 : 1.0);
+            ExpectSameCharacteristic(m, CharacteristicPolynomial(m.m, n));
+        }
+    }
+}
+
+TEST_F(TransformTest, CharacteristicPolynomialKeepsStructuralZeros) {
+    std::mt19937 random(23);
+    for (int n = 2; n <= 6; ++n) {
+        SCOPED_TRACE(n);
+        OwnedMatrix zeroLastRow(n, n), upper(n, n), zero(n, n), companion(n, n);
+        test::FillRandom(zeroLastRow, random);
+        test::FillRandom(upper, random);
+        for (int j = 1; j <= n; ++j) {
+            zeroLastRow(n, j) = 0.0;
+            companion(1, j) = -static_cast<double>(j);
+        }
+        for (int i = 2; i <= n; ++i) {
+            companion(i, i - 1) = 1.0;
+            for (int j = 1; j < i; ++j) upper(i, j) = 0.0;
+        }
+        const Polynomial zeroRow = CharacteristicPolynomial(zeroLastRow.m, n);
+        EXPECT_EQ(zeroRow.coeff[0], 0.0);  // x is an exact factor
+        ExpectSameCharacteristic(zeroLastRow, zeroRow);
+        ExpectSameCharacteristic(upper, CharacteristicPolynomial(upper.m, n));
+        // Companion of x^n + 1·x^(n-1) + 2·x^(n-2) + ... + n: the coefficients come back exactly.
+        const Polynomial c = CharacteristicPolynomial(companion.m, n);
+        for (int k = 0; k < n; ++k) EXPECT_EQ(c.coeff[k], static_cast<double>(n - k)) << k;
+        EXPECT_EQ(c.coeff[n], 1.0);
+        const Polynomial x = CharacteristicPolynomial(zero.m, n);
+        for (int k = 0; k < n; ++k) EXPECT_EQ(x.coeff[k], 0.0);
+        EXPECT_EQ(x.coeff[n], 1.0);
+    }
+}
+
+// det(x·I − M) of a 50 × 50 matrix by LU in long double, against the polynomial at a few points.
+TEST_F(TransformTest, CharacteristicPolynomialOfOrderFifty) {
+    std::mt19937 random(24);
+    const int n = 50;
+    OwnedMatrix m(n, n);
+    test::FillRandom(m, random, std::sqrt(3.0 / n));  // spectral radius about 1
+    const Polynomial p = CharacteristicPolynomial(m.m, n);
+    for (const Complex x : {Complex(1.2L, 0), Complex(0, 0.9L), Complex(-0.7L, 0.8L)}) {
+        std::vector<Complex> a(n * n);
+        for (int i = 0; i < n; ++i) {
+            for (int j = 0; j < n; ++j) a[i * n + j] = (i == j ? x : Complex(0)) - static_cast<long double>(m(i + 1, j + 1));
+        }
+        Complex det = 1;
+        for (int col = 0; col < n; ++col) {
+            int pivot = col;
+            for (int r = col + 1; r < n; ++r) {
+                if (std::abs(a[r * n + col]) > std::abs(a[pivot * n + col])) pivot = r;
+            }
+            if (pivot != col) {
+                for (int j = 0; j < n; ++j) std::swap(a[col * n + j], a[pivot * n + j]);
+                det = -det;
+            }
+            det *= a[col * n + col];
+            for (int r = col + 1; r < n; ++r) {
+                const Complex f = a[r * n + col] / a[col * n + col];
+                for (int j = col; j < n; ++j) a[r * n + j] -= f * a[col * n + j];
+            }
+        }
+        EXPECT_LE(std::abs(EvaluatePoly(p, x) - det), 1e-9L * std::abs(det)) << "at " << x.real() << "+" << x.imag() << "j";
+    }
+}
+
+void ExpectCoefficients(const Polynomial& p, std::initializer_list<double> expected, double tol) {
+    ASSERT_EQ(p.degree, static_cast<int>(expected.size()) - 1);
+    int i = 0;
+    for (const double c : expected) {
+        EXPECT_NEAR(p.coeff[i], c, tol) << "coefficient " << i;
+        ++i;
+    }
+}
+
+constexpr double SevenDigits = 5e-8;
+
+TEST_F(TransformTest, SubstitutionsOfAFirstOrder) {
+    struct Case { int kind; int code; double period; Transfer input; std::initializer_list<double> num;
+                  std::initializer_list<double> den; };
+    const Case cases[] = {
+        {1, 1, 1.0, Tf({1}, {1, 1}, 0.2), {0.5, 0.5}, {1, 0}},
+        {1, 2, 0.1, Tf({1}, {1, 1}, 0.2), {1.0 / 21, 1.0 / 21}, {1, -19.0 / 21}},
+        {1, 3, 0.1, Tf({1}, {1, 1}, 0.2), {1.0 / 11, 0}, {1, -10.0 / 11}},
+        {2, 1, 1.0, Tf({0.5, 0.5}, {1, 0}, 0.2), {1, 0}, {1, 1}},
+        {2, 2, 0.1, Tf({1.0 / 21, 1.0 / 21}, {1, -19.0 / 21}, 0.2), {1, 0}, {1, 1}},
+        {2, 3, 0.1, Tf({1.0 / 11, 0}, {1, -10.0 / 11}, 0.2), {1, 0}, {1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " code " << c.code);
+        Transfer t = c.input;
+        TransferKind kind{c.kind, c.code, c.period};
+        ASSERT_TRUE(ApplyTransformation(t, kind));
+        ExpectCoefficients(t.numerator, c.num, 1e-15);
+        ExpectCoefficients(t.denominator, c.den, 1e-15);
+        EXPECT_EQ(kind.kind, 3 - c.kind);
+        EXPECT_EQ(kind.transformation, c.code);
+        EXPECT_EQ(kind.period, c.period);
+        EXPECT_EQ(t.delay, 0.2);
+    }
+}
+
+TEST_F(TransformTest, SubstitutionRoundTripsGiveTheTransferBack) {
+    constexpr double RoundTripRelTol = 1e-9;  // degree 5; smaller periods crowd the poles near z = 1
+    const Transfer g = Tf({2, -1, 0.5, 0.25}, {1, 2.5, 3, 1.7, 0.6, 0.1});
+    for (const int code : {1, 2, 3}) {
+        for (const double period : {0.1, 1.0, 10.0}) {
+            SCOPED_TRACE(testing::Message() << "code " << code << " T=" << period);
+            Transfer t = g;
+            TransferKind kind{1, code, period};
+            ASSERT_TRUE(ApplyTransformation(t, kind));
+            // The static gain survives: F(p = 0) is F(z = 1), the sum of the coefficients.
+            double num = 0, den = 0;
+            for (int i = 0; i <= t.numerator.degree; ++i) num += t.numerator.coeff[i];
+            for (int i = 0; i <= t.denominator.degree; ++i) den += t.denominator.coeff[i];
+            EXPECT_NEAR(num / den, 2.0, 1e-9);
+            ASSERT_TRUE(ApplyTransformation(t, kind));
+            EXPECT_EQ(kind.kind, 1);
+            ASSERT_EQ(t.numerator.degree, 5);  // the degree is max(dN, dD), never trimmed
+            const double scale = 1.0 / t.denominator.coeff[0];  // back to g's constant term 1
+            for (int i = 0; i <= 5; ++i) {
+                const double expectedNum = i <= 3 ? g.numerator.coeff[i] : 0.0;
+                EXPECT_NEAR(t.numerator.coeff[i] * scale, expectedNum, RoundTripRelTol * 3) << i;
+                EXPECT_NEAR(t.denominator.coeff[i] * scale, g.denominator.coeff[i], RoundTripRelTol * 3) << i;
+            }
+        }
+    }
+}
+
+struct ZohCase {
+    const char* what;
+    Transfer input;
+    double period;
+    std::initializer_list<double> num;
+    std::initializer_list<double> den;
+};
+
+TEST_F(TransformTest, ZeroOrderHoldKnownValues) {
+    const ZohCase cases[] = {
+        {"1/(p+1)", Tf({1}, {1, 1}), 1.0, {0, 0.6321206}, {1, -0.3678794}},
+        {"delay 0.5", Tf({1}, {1, 1}, 0.5), 1.0, {0, 0.3934693, 0.2386512}, {1, -0.3678794, 0}},
+        {"delay 2", Tf({1}, {1, 1}, 2.0), 1.0, {0, 0, 0, 0.6321206}, {1, -0.3678794}},
+        {"negative delay", Tf({1}, {1, 1}, -0.7), 1.0, {0, 0.6321206}, {1, -0.3678794}},
+        {"1/p^2", Tf({1}, {0, 0, 1}), 1.0, {0, 0.5, 0.5}, {1, -2, 1}},
+        {"(p+2)/(p+1)", Tf({2, 1}, {1, 1}), 1.0, {1, 0.2642411}, {1, -0.3678794}},
+        {"5 with delay 3", Tf({5}, {1}, 3.0), 1.0, {0, 0, 0, 5}, {1}},
+        {"5 with delay 0.5", Tf({5}, {1}, 0.5), 1.0, {0, 5}, {1, 0}},
+        {"delay 0.3, T 0.1", Tf({1}, {1, 1}, 0.3), 0.1, {0, 0, 0, 0, 0.0951626}, {1, -0.9048374, 0}},
+    };
+    for (const ZohCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Transfer t = c.input;
+        TransferKind kind{1, 4, c.period};
+        ASSERT_TRUE(ApplyTransformation(t, kind));
+        ExpectCoefficients(t.numerator, c.num, SevenDigits);
+        ExpectCoefficients(t.denominator, c.den, SevenDigits);
+        EXPECT_EQ(t.denominator.coeff[0], 1.0);
+        EXPECT_EQ(t.delay, 0.0);
+        EXPECT_EQ(kind.kind, 2);
+    }
+    // The fraction path leaves an exact zero as the last denominator coefficient.
+    Transfer t = Tf({1}, {1, 1}, 0.3);
+    ASSERT_TRUE(ZohDiscretise(t, 0.1));
+    EXPECT_EQ(t.denominator.coeff[2], 0.0);
+    // A negative delay is dropped: exactly the result without delay.
+    Transfer negative = Tf({1, 3}, {2, 3, 1}, -2.5);
+    Transfer none = Tf({1, 3}, {2, 3, 1});
+    ASSERT_TRUE(ZohDiscretise(negative, 0.4));
+    ASSERT_TRUE(ZohDiscretise(none, 0.4));
+    for (int i = 0; i <= 2; ++i) {
+        EXPECT_EQ(negative.numerator.coeff[i], none.numerator.coeff[i]);
+        EXPECT_EQ(negative.denominator.coeff[i], none.denominator.coeff[i]);
+    }
+}
+
+// The hold's step response is the continuous step response at the sampling instants, delay
+// included: 1/((p+1)(p+2)) steps to 1/2 − e^-t + e^-2t/2.
+TEST_F(TransformTest, ZeroOrderHoldStepResponseMatchesTheContinuousOne) {
+    for (const double delay : {0.0, 0.25, 1.0, 1.7}) {
+        SCOPED_TRACE(delay);
+        const double period = 0.5;
+        Transfer t = Tf({1}, {2, 3, 1}, delay);
+        ASSERT_TRUE(ZohDiscretise(t, period));
+        const Polynomial& b = t.numerator;
+        const Polynomial& a = t.denominator;
+        std::vector<double> y(30, 0.0);
+        for (int k = 0; k < 30; ++k) {
+            double acc = 0.0;
+            for (int i = 0; i <= b.degree && i <= k; ++i) acc += b.coeff[i];  // unit step input
+            for (int i = 1; i <= a.degree && i <= k; ++i) acc -= a.coeff[i] * y[k - i];
+            y[k] = acc / a.coeff[0];
+            const double s = k * period - delay;
+            const double expected = s <= 0 ? 0.0 : 0.5 - std::exp(-s) + 0.5 * std::exp(-2 * s);
+            EXPECT_NEAR(y[k], expected, 1e-13) << "k=" << k;
+        }
+    }
+}
+
+TEST_F(TransformTest, ZeroOrderHoldFrequencyResponseMatchesTheStateSpace) {
+    std::mt19937 random(25);
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    for (int n = 1; n <= 8; ++n) {
+        // Short periods put every pole near z = 1, where evaluating any polynomial form of the
+        // result loses digits of its own (about (ωT)^-n): the grid keeps that loss below 1e-9.
+        for (const double period : {0.3, 1.0, 2.0}) {
+            SCOPED_TRACE(testing::Message() << "n=" << n << " T=" << period);
+            // Stable poles: complex pairs while two are left, a real one otherwise.
+            Polynomial den;
+            PolySetOne(den);
+            for (int left = n; left > 0;) {
+                Polynomial factor;
+                if (left >= 2 && uniform(random) < 0.6) {
+                    const double re = -0.1 - 2.0 * uniform(random);
+                    const double im = 0.1 + 3.0 * uniform(random);
+                    factor.coeff[0] = re * re + im * im;
+                    factor.coeff[1] = -2 * re;
+                    factor.coeff[2] = 1;
+                    factor.degree = 2;
+                    left -= 2;
+                } else {
+                    factor.coeff[0] = 0.2 + 3.0 * uniform(random);
+                    factor.coeff[1] = 1;
+                    factor.degree = 1;
+                    left -= 1;
+                }
+                ASSERT_EQ(PolyMul(den, factor, den), "");
+            }
+            Transfer t;
+            t.denominator = den;
+            t.numerator.degree = static_cast<std::int16_t>(n % 2 == 0 ? n : n - 1);
+            for (int i = 0; i <= t.numerator.degree; ++i) t.numerator.coeff[i] = 2 * uniform(random) - 1;
+
+            StateSpace ss;
+            ASSERT_TRUE(StateSpaceRealise(t, ss));
+            OwnedMatrix m(n + 1, n + 1), e(n + 1, n + 1);
+            for (int i = 1; i <= n; ++i) {
+                for (int j = 1; j <= n; ++j) m(i, j) = period * ss.A(i, j);
+                m(i, n + 1) = period * ss.B(i, 1);
+            }
+            Exp(e.m, m.m, n + 1, n + 1);
+            OwnedMatrix phi(n, n), gamma(n, 1);
+            for (int i = 1; i <= n; ++i) {
+                for (int j = 1; j <= n; ++j) phi(i, j) = e(i, j);
+                gamma(i, 1) = e(i, n + 1);
+            }
+
+            Transfer discrete = t;
+            TransferKind kind{1, 4, period};
+            ASSERT_TRUE(ApplyTransformation(discrete, kind));
+            for (const long double fraction : {0.05L, 0.2L, 0.5L, 0.9L}) {
+                const long double w = fraction * 3.14159265358979323846L / period;
+                const Complex z = std::polar(1.0L, w * period);
+                const Complex expected = EvaluateStateSpace(phi.m, gamma.m, ss.C, ss.D(1, 1), n, z);
+                const Complex y = 1.0L / z;
+                const Complex got = EvaluatePoly(discrete.numerator, y) / EvaluatePoly(discrete.denominator, y);
+                EXPECT_LE(std::abs(got - expected), 1e-9L * std::abs(expected)) << "w=" << w;
+            }
+            FreeStateSpace(ss);
+        }
+    }
+}
+
+TEST_F(TransformTest, ZeroOrderHoldDegreeLimits) {
+    struct Case { double delay; bool ok; int numDegree; };
+    const Case cases[] = {
+        {49.0, true, 50},   // n + Nd = 50
+        {50.0, false, 0},
+        {48.5, true, 50},   // n + 1 + Nd = 50
+        {49.5, false, 0},
+        {1e300, false, 0},  // a whole count far beyond any degree
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.delay);
+        Transfer t = Tf({1}, {1, 1}, c.delay);
+        EXPECT_EQ(ZohDiscretise(t, 1.0), c.ok);
+        EXPECT_EQ(t.numerator.degree, c.ok ? c.numDegree : 0);
+        EXPECT_EQ(t.delay, c.ok ? 0.0 : c.delay);
+    }
+    // Order 49 with a fraction of a period: matrices of order 50.
+    Transfer big;
+    PolySetOne(big.denominator);
+    for (int i = 0; i < 49; ++i) ASSERT_EQ(PolyMul(big.denominator, Poly({1.0 + 0.1 * i, 1}), big.denominator), "");
+    big.delay = 0.05;
+    TransferKind kind{1, 4, 0.1};
+    ASSERT_TRUE(ApplyTransformation(big, kind));
+    EXPECT_EQ(big.denominator.degree, 50);
+    EXPECT_EQ(big.numerator.degree, 50);
+    big.delay = 0.15;  // one whole period more: degree 51
+    EXPECT_FALSE(ZohDiscretise(big, 0.1));
+}
+
+TEST_F(TransformTest, RefusalsLeaveTransferAndKindUntouched) {
+    Transfer badDegree = Tf({1}, {1, 1});
+    badDegree.numerator.degree = 51;
+    struct Case { const char* what; Transfer t; TransferKind kind; };
+    const Case cases[] = {
+        {"improper hold", Tf({0, 0, 1}, {1, 1}, 0.3), {1, 4, 0.1}},
+        {"zero denominator hold", Tf({1}, {0, 0}), {1, 4, 0.1}},
+        {"discrete hold", Tf({1}, {1, -0.5}), {2, 4, 0.1}},
+        {"unknown code", Tf({1}, {1, 1}), {1, 5, 0.1}},
+        {"unknown code back", Tf({1}, {1, 1}), {2, 0, 0.1}},
+        {"unknown kind", Tf({1}, {1, 1}), {3, 1, 0.1}},
+        {"degree beyond 50", badDegree, {1, 1, 0.1}},
+        {"NaN delay", Tf({1}, {1, 1}, std::nan("")), {1, 4, 0.1}},
+        {"Tustin overflow", Tf({1}, {1, 1, 1e300}), {1, 2, 1e-9}},
+        {"hold overflow", Tf({1}, {-1000, 1}), {1, 4, 1e9}},
+        {"NaN coefficient", Tf({std::nan("")}, {1, 1}), {1, 1, 1.0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Transfer t = c.t;
+        TransferKind kind = c.kind;
+        EXPECT_FALSE(ApplyTransformation(t, kind));
+        EXPECT_EQ(std::memcmp(&t, &c.t, sizeof t), 0);
+        EXPECT_EQ(kind.kind, c.kind.kind);
+        EXPECT_EQ(kind.transformation, c.kind.transformation);
+        EXPECT_EQ(kind.period, c.kind.period);
+    }
+}
+
+TEST_F(TransformTest, ExtremeInputsGetAResultOrARefusal) {
+    Transfer degree50;
+    PolySetOne(degree50.denominator);
+    for (int i = 0; i < 50; ++i) ASSERT_EQ(PolyMul(degree50.denominator, Poly({0.5 + 0.05 * i, 1}), degree50.denominator), "");
+    const Transfer inputs[] = {
+        Tf({0}, {1, 1}), Tf({1e-300}, {1e-300, 1}), Tf({1e10}, {1e-10, 1e10, 1}),
+        Tf({1}, {1, 0.4, 1}), Tf({1, 1e-200}, {1e-200, 1e-100, 1e-150}), degree50,
+    };
+    for (const Transfer& input : inputs) {
+        for (const double period : {1e-9, 1.0, 1e9}) {
+            for (const int code : {1, 2, 3, 4}) {
+                SCOPED_TRACE(testing::Message() << "T=" << period << " code " << code << " n=" << input.denominator.degree);
+                Transfer t = input;
+                TransferKind kind{1, code, period};
+                if (ApplyTransformation(t, kind)) {
+                    for (int i = 0; i <= t.numerator.degree; ++i) EXPECT_TRUE(std::isfinite(t.numerator.coeff[i]));
+                    for (int i = 0; i <= t.denominator.degree; ++i) EXPECT_TRUE(std::isfinite(t.denominator.coeff[i]));
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(sink.errors.empty());
 }
 
 }  // namespace
