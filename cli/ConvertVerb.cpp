@@ -1,8 +1,78 @@
-// cli/ConvertVerb.cpp — `qor-cli convert`.
+// cli/ConvertVerb.cpp — `qor-cli convert`: the conversion dialog applied to one stored transfer.
+#include <array>
+#include <memory>
+#include <string_view>
+
 #include "cli/Session.h"
+#include "core/Text.h"
+#include "formula/Conversion.h"
+#include "formula/TransferTable.h"
 
 namespace qor {
+namespace {
 
-void AddConvertVerb(CLI::App& /*app*/, std::vector<Verb>& /*verbs*/) {}
+// The method names, in transformation-code order.
+constexpr std::array<std::string_view, 4> MethodNames = {"bilinear", "tustin", "delta", "zoh"};
+
+struct ConvertRequest {
+    std::string name;
+    std::string method;  // empty: the dialog's preselected choice
+    std::string period;  // empty when not given: the period the dialog starts with
+    CLI::Option* periodOption = nullptr;
+};
+
+// The table stores names upper-cased and without blanks; a name typed otherwise ("g") is looked
+// up that way when it is not stored as typed.
+std::string StoredName(const std::string& typed) {
+    if (FindTransfer(typed) > 0) return typed;
+    const std::string folded = UpperCaseText(RemoveChar(typed, ' '));
+    return FindTransfer(folded) > 0 ? folded : typed;
+}
+
+// Opens the dialog on NAME, picks the choice and the period as a student would, and applies.
+int RunConvert(const ConvertRequest& request) {
+    ConversionDialog dialog;
+    if (!OpenConversionDialog(StoredName(Utf8ToCp1252(request.name)), dialog).empty()) {
+        return ExitRefused;
+    }
+    if (!ConversionFormShow(dialog).empty()) return ExitRefused;
+    if (!request.method.empty()) {
+        std::size_t code = 0;
+        while (code < MethodNames.size() && MethodNames[code] != request.method) ++code;
+        // A method with no choice for this kind (zoh of a discrete transfer) is a text that
+        // matches no item.
+        dialog.choiceText = code < dialog.choices.size() ? dialog.choices[code] : request.method;
+    }
+    if (request.periodOption->count() > 0) dialog.periodText = Utf8ToCp1252(request.period);
+    return ButtAppliqueTransformClick(dialog).empty() ? ExitOk : ExitRefused;
+}
+
+}  // namespace
+
+void AddConvertVerb(CLI::App& app, std::vector<Verb>& verbs) {
+    auto session = std::make_shared<Session>();
+    auto request = std::make_shared<ConvertRequest>();
+    CLI::App* command = app.add_subcommand(
+        "convert", "Convertit un transfert stocke entre continu et discret (boite de conversion)");
+    command->add_option("NOM", request->name, "Nom du transfert a convertir")->required();
+    command
+        ->add_option("--method", request->method,
+                     "Transformation : bilinear, tustin, delta ou zoh (continu vers discret "
+                     "seulement) ; par defaut celle du transfert")
+        ->type_name("METHODE")
+        ->transform(CLI::IsMember({"bilinear", "tustin", "delta", "zoh"}, CLI::ignore_case));
+    request->periodOption =
+        command
+            ->add_option("--period", request->period,
+                         "Periode d'echantillonnage en secondes, ramenee entre 1E-9 et 1E9 ; par "
+                         "defaut celle du transfert")
+            ->type_name("TEXTE");
+    AddSessionOptions(*command, *session);
+    verbs.push_back(Verb{command, [command, session, request](CliIo& io) {
+                             int status = RunLeadingOptions(*command, *session, io);
+                             if (status == ExitOk) status = RunConvert(*request);
+                             return FinishSession(*session, io, status);
+                         }});
+}
 
 }  // namespace qor

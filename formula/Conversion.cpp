@@ -1,2 +1,128 @@
-// formula/Conversion.cpp — (being written)
-namespace qor {}
+// formula/Conversion.cpp — the conversion dialog's choices, opening, showing and apply command.
+#include "formula/Conversion.h"
+
+#include "algebra/Transformations.h"
+#include "core/FloatFault.h"
+#include "core/Messages.h"
+#include "core/Text.h"
+#include "formula/TransferTable.h"
+
+namespace qor {
+namespace {
+
+constexpr double MinPeriod = 1e-9;  // s
+constexpr double MaxPeriod = 1e9;   // s
+
+// The dialog is only ever opened on a stored slot; another one is a broken invariant.
+void CheckSlot(int slot) {
+    if (slot < 1 || slot > gTable.Count) {
+        FatalError("Erreur Grave dans TFormDisCont, transfert " + FormatInt(slot));
+    }
+}
+
+}  // namespace
+
+std::optional<ConversionChoices> FillConversionChoices(const TransferKind& kind,
+                                                       std::string_view name) {
+    const std::string normalized = NormalizeName(name);
+    int code = kind.transformation;
+    ConversionChoices choices;
+    if (kind.kind == 1) {
+        if (code < 1 || code > 4) code = 4;
+        for (int j = 1; j <= 4; ++j) {
+            choices.items.push_back(CutText(normalized + "(Z)" + " <- " +
+                                            std::string(ConversionTitles[j - 1]) + normalized +
+                                            (j == 1 ? "(W)" : "(P)")));
+        }
+    } else if (kind.kind == 2) {
+        if (code < 1 || code > 3) code = 1;
+        for (int j = 1; j <= 3; ++j) {
+            choices.items.push_back(CutText(normalized + (j == 1 ? "(W)" : "(P)") + " <- " +
+                                            std::string(ConversionTitles[j - 1]) + normalized +
+                                            "(Z)"));
+        }
+    } else {
+        return std::nullopt;
+    }
+    choices.selected = code;
+    return choices;
+}
+
+std::string OpenConversionDialog(std::string_view name, ConversionDialog& dialog) {
+    const int k = FindTransfer(name);
+    if (k == 0) {
+        std::string message = "LA FCT DE TRANSFERT " + std::string(name) + " N'EST PAS DEFINIE";
+        ShowError(message);
+        return message;
+    }
+    const std::optional<ConversionChoices> choices = FillConversionChoices(gTable.Kinds[k], name);
+    if (!choices) {
+        std::string message = "CONVERSION DE " + std::string(name) + " IMPOSSIBLE";
+        ShowError(message);
+        return message;
+    }
+    dialog.slot = k;
+    dialog.choices = choices->items;
+    dialog.choiceText = choices->items[static_cast<std::size_t>(choices->selected - 1)];
+    return {};
+}
+
+std::string ConversionFormShow(ConversionDialog& dialog) {
+    CheckSlot(dialog.slot);
+    const TransferKind& kind = gTable.Kinds[dialog.slot];
+    if (kind.kind == 1) {
+        dialog.title = "TRANSFORMATION CONTINU -> DISCRET";
+    } else if (kind.kind == 2) {
+        dialog.title = "TRANSFORMATION DISCRET -> CONTINU";
+    } else {
+        std::string message = "TYPE DE TRANSFERT INCONNU";
+        ShowError(message);
+        return message;
+    }
+    dialog.periodText = FormatRealDigits(10, kind.period);
+    return {};
+}
+
+std::string ButtAppliqueTransformClick(ConversionDialog& dialog) {
+    CheckSlot(dialog.slot);
+    ClearFloatFaults();
+    Transfer transfer = gTable.Transfers[dialog.slot];
+    TransferKind kind = gTable.Kinds[dialog.slot];
+
+    int code = 0;
+    const std::string choice = CutText(dialog.choiceText);
+    for (std::size_t i = 0; i < dialog.choices.size(); ++i) {
+        if (dialog.choices[i] == choice) code = static_cast<int>(i + 1);
+    }
+    std::string message;
+    if (code == 0) {
+        message = "TRANSFORMATION INCONNUE";
+        ShowError(message);
+        return message;
+    }
+    kind.transformation = code;
+
+    double period = 0.0;
+    if (!ReadReal(dialog.periodText, period)) {
+        message = "PERIODE D'ECHANTILLONNAGE INCORRECTE";
+        ShowError(message);
+        return message;
+    }
+    if (!(period >= MinPeriod)) period = MinPeriod;
+    if (period > MaxPeriod) period = MaxPeriod;
+    dialog.periodText = FormatRealDigits(10, period);
+    kind.period = period;
+
+    const bool converted = ApplyTransformation(transfer, kind);
+    message = FloatFaultMessage();
+    if (message.empty() && !converted) message = "IMPOSSIBLE D'APPLIQUER LA TRANSFORMATION";
+    if (!message.empty()) {
+        ShowError(message);
+        return message;
+    }
+    gTable.Kinds[dialog.slot] = kind;
+    gTable.Transfers[dialog.slot] = transfer;
+    return {};
+}
+
+}  // namespace qor
