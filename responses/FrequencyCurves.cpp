@@ -1,0 +1,259 @@
+// responses/FrequencyCurves.cpp — the frequency command: compilation, grid, evaluation, and the
+// gain/phase and Nyquist conversions of its plots.
+#include "responses/FrequencyCurves.h"
+
+#include <cfloat>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+
+#include "core/FloatFault.h"
+#include "core/Messages.h"
+#include "core/Text.h"
+#include "formula/TransferTable.h"
+#include "formula/U_qor.h"
+#include "responses/FreqEvaluate.h"
+#include "responses/ResponseBuffers.h"
+
+namespace qor {
+
+FrequencyResults gFrequencyResults;
+
+namespace {
+
+constexpr std::size_t LineCut = 250;      // characters of a memo line that are read
+constexpr std::size_t MaxLineLength = 230;
+constexpr double MinPulsation = 1e-9;     // rad/s
+constexpr double MaxPulsation = 1e9;
+constexpr double MaxPhaseReference = 1e15;  // degrees
+
+// |re + j·im| as √(re² + im²); when the sum of squares leaves the normal range (tiny or huge
+// parts) it is formed without squaring, so a small nonzero value never gets modulus 0.
+double Modulus(double re, double im) {
+    const double squares = re * re + im * im;
+    if (squares >= DBL_MIN && squares <= DBL_MAX) return std::sqrt(squares);
+    return std::hypot(re, im);
+}
+
+// The pulsation field: ReadReal, clamped to 1e-9..1e9 and shown with 10 digits.
+bool ReadPulsation(const std::string& text, double& w, std::string& rewritten) {
+    if (!ReadReal(text, w)) return false;
+    if (w < MinPulsation) w = MinPulsation;
+    if (w > MaxPulsation) w = MaxPulsation;
+    rewritten = FormatRealDigits(10, w);
+    return true;
+}
+
+double FirstStepFitting(const double* steps, int count, double min, double max, int maxIntervals) {
+    for (int i = 0; i < count; ++i) {
+        if ((max - min) / steps[i] <= maxIntervals) return steps[i];
+    }
+    return steps[count - 1];
+}
+
+}  // namespace
+
+void FreeFrequencyVectors() {
+    FrequencyResults& f = gFrequencyResults;
+    FreeVector(f.pulsations, 0, f.pulsations.upper);
+    for (std::size_t c = 0; c < MaxCurves; ++c) {
+        FreeVector(f.re[c], 0, f.re[c].upper);
+        FreeVector(f.im[c], 0, f.im[c].upper);
+    }
+}
+
+void ResetFrequencyResults() {
+    FreeFrequencyVectors();
+    gFrequencyResults = FrequencyResults{};
+}
+
+void FreeCurveLists(CurveLists& lists) {
+    for (InstructionList& list : lists) ListFree(list);
+}
+
+std::string CompileCurveFormulas(const std::vector<std::string>& lines, CurveLists& lists,
+                                 std::array<std::int32_t, MaxCurves>* kinds,
+                                 std::array<double, MaxCurves>* periods) {
+    FreeCurveLists(lists);
+    if (lines.size() > MaxCurves) {
+        return "Vous pouvez tracer " + FormatInt(MaxCurves) + " Courbes au maximum";
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string line = lines[i].substr(0, LineCut);
+        std::string message = line.size() > MaxLineLength
+                                  ? std::string("Ligne Trop Longue")
+                                  : GenListeInst(line, lists[i], static_cast<int>(MaxTextLength));
+        if (kinds != nullptr) {
+            (*kinds)[i] = ResultKindCode;
+            if (ResultKindCode == 2 && periods != nullptr) (*periods)[i] = CommonPeriod;
+        }
+        if (message.empty()) continue;
+        if (lines.size() > 1) {
+            message = " Courbe n\xB0" + FormatInt(static_cast<long long>(i + 1)) + ":" + message;
+        }
+        return CutText(message);
+    }
+    return {};
+}
+
+void PulsationGrid(Vector<double>& v, int first, int last, double w0, double w1) {
+    const double ratio = first < last ? std::exp(std::log(w1 / w0) / (last - first)) : 1.0;
+    v[first] = w0;
+    for (int i = first + 1; i <= last; ++i) v[i] = v[i - 1] * ratio;
+}
+
+GainPhaseValue GainPhase(double re, double im, double reference) {
+    if (re == 0.0 && im == 0.0) return {-200.0, reference};
+    const double m = Modulus(re, im);
+    const double c = re / m;
+    const double s = im / m;
+    double angle;
+    if (c > 1e-12) {
+        angle = std::atan(s / c);
+    } else if (c < -1e-12) {
+        angle = std::atan(s / c) + std::numbers::pi;
+    } else {
+        angle = s > 0.0 ? std::numbers::pi / 2 : -std::numbers::pi / 2;
+    }
+    double phase = angle * 180.0 / std::numbers::pi;
+    // A reference many turns away is first approached by whole turns at once, so that the steps
+    // of 360 below stay few; one so large that 360 no longer changes it keeps the principal angle.
+    if (std::isfinite(phase) && std::fabs(reference) < MaxPhaseReference) {
+        if (std::fabs(reference - phase) > 360.0 * 1000.0) {
+            phase += 360.0 * std::floor((reference - phase) / 360.0);
+        }
+        while (phase < reference) phase += 360.0;
+        while (phase >= reference) phase -= 360.0;
+        if (std::fabs(phase + 360.0 - reference) < std::fabs(phase - reference)) phase += 360.0;
+    }
+    return {20.0 * std::log(m) / std::log(10.0), phase};
+}
+
+void CurvePoints(FreqPlotType type, const Vector<double>& re, const Vector<double>& im, int first,
+                 int last, bool xFixed, bool yFixed, Vector<double>& x, Vector<double>& y,
+                 CurveBounds& bounds) {
+    double reference = -90.0;
+    for (int k = first, j = 1; k <= last; ++k, ++j) {
+        if (type == PlotNyquist) {
+            const double m = Modulus(re[k], im[k]);
+            if (m > 1.0) {
+                const double scale = (std::log10(m) + 1.0) / m;
+                x[j] = re[k] * scale;
+                y[j] = im[k] * scale;
+            } else {
+                x[j] = re[k];
+                y[j] = im[k];
+            }
+        } else {
+            const GainPhaseValue value = GainPhase(re[k], im[k], reference);
+            x[j] = value.phase;
+            y[j] = value.gain;
+            reference = value.phase;
+        }
+        if (!xFixed) {
+            if (j == 1 || x[j] < bounds.xMin) bounds.xMin = x[j];
+            if (j == 1 || x[j] > bounds.xMax) bounds.xMax = x[j];
+        }
+        if (!yFixed) {
+            if (j == 1 || y[j] < bounds.yMin) bounds.yMin = y[j];
+            if (j == 1 || y[j] > bounds.yMax) bounds.yMax = y[j];
+        }
+    }
+}
+
+double GainGridStep(double min, double max, int maxIntervals) {
+    static constexpr double steps[] = {0.1, 0.5, 1, 5, 10, 20, 50};
+    return FirstStepFitting(steps, 7, min, max, maxIntervals);
+}
+
+double PhaseGridStep(double min, double max, int maxIntervals) {
+    static constexpr double steps[] = {0.5, 1, 5, 10, 45, 90, 180, 360};
+    return FirstStepFitting(steps, 8, min, max, maxIntervals);
+}
+
+bool ReadInteger(std::string_view text, std::int32_t& value) {
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    if (i >= text.size() || text[i] < '0' || text[i] > '9') return false;
+    const char* end = text.data() + text.size();
+    std::uint32_t magnitude = 0;
+    const auto [stop, error] = std::from_chars(text.data() + i, end, magnitude);
+    if (error != std::errc() || stop != end) return false;
+    const std::int64_t signedValue = negative ? -std::int64_t{magnitude} : std::int64_t{magnitude};
+    if (signedValue < INT32_MIN || signedValue > INT32_MAX) return false;
+    value = static_cast<std::int32_t>(signedValue);
+    return true;
+}
+
+FrequencyOutcome OkFreqClick(const FrequencyRequest& request) {
+    ClearFloatFaults();
+    FrequencyOutcome outcome;
+    outcome.w0Text = request.w0Text;
+    outcome.w1Text = request.w1Text;
+    outcome.pointsText = request.pointsText;
+    FrequencyResults& results = gFrequencyResults;
+    CurveLists lists;
+    const auto fail = [&](std::string message) {
+        FreeCurveLists(lists);
+        ShowError(message);
+        outcome.message = std::move(message);
+        return outcome;
+    };
+
+    FreeAll();
+    StrictKinds = false;  // one formula may mix kinds and periods here
+    if (std::string message = CompileCurveFormulas(request.lines, lists); !message.empty()) {
+        return fail(std::move(message));
+    }
+    results.curveCount = static_cast<std::int32_t>(request.lines.size());
+
+    results.plotType = static_cast<FreqPlotType>(static_cast<std::int64_t>(request.typeIndex) + 1);
+    if (request.typeIndex < 0 || request.typeIndex > 2) return fail("Type de Trace INCONNU");
+    const bool bode = results.plotType == PlotBode;
+    outcome.contentIndicator = bode ? 2 : 1;
+    outcome.xScaleEnabled = bode;
+    outcome.yScaleEnabled = false;
+
+    double w0 = 0.0;
+    double w1 = 0.0;
+    if (!ReadPulsation(request.w0Text, w0, outcome.w0Text)) {
+        return fail("W0 n'est pas une valeur numerique");
+    }
+    if (!ReadPulsation(request.w1Text, w1, outcome.w1Text)) {
+        return fail("W1 n'est pas une valeur numerique");
+    }
+    if (w0 >= w1) return fail("Mauvais Choix de Pulsation");
+
+    std::int32_t n = 0;
+    if (!ReadInteger(request.pointsText, n) || n < 2) return fail("Nombre de points Incorrect");
+    if (n > MaxPoints) n = MaxPoints;
+    results.pointCount = n;
+
+    results.pulsations = AllocVector<double>(0, n - 1);
+    for (std::size_t c = 0; c < MaxCurves; ++c) {
+        results.re[c] = AllocVector<double>(0, n - 1);
+        results.im[c] = AllocVector<double>(0, n - 1);
+    }
+    PulsationGrid(results.pulsations, 0, n - 1, w0, w1);
+    for (int curve = 1; curve <= results.curveCount; ++curve) {
+        const std::size_t slot = CurveSlot(curve);
+        for (int j = 0; j < n; ++j) {
+            const Complex value = FreqEvaluate(lists[slot], results.pulsations[j]);
+            results.re[slot][j] = value.re;
+            results.im[slot][j] = value.im;
+        }
+    }
+    if (std::string fault = FloatFaultMessage(); !fault.empty()) {
+        FreeAll();
+        results.curveCount = 0;
+        return fail(std::move(fault));
+    }
+    // The plot draws from the results only; the lists are not kept.
+    FreeCurveLists(lists);
+    return outcome;
+}
+
+}  // namespace qor

@@ -1,0 +1,380 @@
+// responses/TimeSimulation.cpp — the time command, the RKF45 integrator and the recurrence.
+#include "responses/TimeSimulation.h"
+
+#include <cmath>
+
+#include "core/FloatFault.h"
+#include "core/Messages.h"
+#include "core/Text.h"
+#include "formula/TransferTable.h"
+#include "formula/U_qor.h"
+#include "responses/ResponseBuffers.h"
+
+namespace qor {
+
+TimeResults gTimeResults;
+
+namespace {
+
+constexpr double MinDuration = 1e-8;  // s
+constexpr double MaxDuration = 1e9;
+
+// Fehlberg's six-stage 4(5) pair: nodes, stage coefficients a[s][j] (j < s), fifth-order
+// solution weights and error weights (fourth-order minus fifth-order weights).
+constexpr int Stages = 6;
+constexpr double Nodes[Stages] = {0.0, 1.0 / 4, 3.0 / 8, 12.0 / 13, 1.0, 1.0 / 2};
+constexpr double StageCoefficients[Stages][Stages - 1] = {
+    {},
+    {1.0 / 4},
+    {3.0 / 32, 9.0 / 32},
+    {1932.0 / 2197, -7200.0 / 2197, 7296.0 / 2197},
+    {439.0 / 216, -8.0, 3680.0 / 513, -845.0 / 4104},
+    {-8.0 / 27, 2.0, -3544.0 / 2565, 1859.0 / 4104, -11.0 / 40},
+};
+constexpr double SolutionWeights[Stages] = {16.0 / 135, 0.0, 6656.0 / 12825, 28561.0 / 56430, -9.0 / 50, 2.0 / 55};
+constexpr double ErrorWeights[Stages] = {-1.0 / 360, 0.0, 128.0 / 4275, 2197.0 / 75240, -1.0 / 50, -2.0 / 55};
+
+constexpr double RelativeTolerance = 5e-7;
+constexpr double Safety = 0.8;
+constexpr double StepExponent = 0.2;
+constexpr int StepsPerSpan = 200;     // initial step: span/200
+constexpr int LargestStepDivisor = 25;
+constexpr double SmallestStepDivisor = 2e7;
+constexpr int PointsNeededWhenStopped = 5;
+
+// Multiplies a polynomial by the variable (coefficients up one power). False at degree 50.
+bool MultiplyByVariable(Polynomial& p) {
+    if (p.degree >= MaxDegree || p.degree < 0) return false;
+    for (int i = p.degree; i >= 0; --i) p.coeff[i + 1] = p.coeff[i];
+    p.coeff[0] = 0.0;
+    ++p.degree;
+    return true;
+}
+
+void DivideByVariable(Polynomial& p) {
+    for (int i = 0; i < p.degree; ++i) p.coeff[i] = p.coeff[i + 1];
+    --p.degree;
+}
+
+// The order-0 realisation of a pure gain as one dummy state: A = B = C = 0 and its D.
+StateSpace DummyState(const StateSpace& gain) {
+    StateSpace ss;
+    ss.n = 1;
+    ss.A = AllocMatrix(1, 1, 1, 1);
+    ss.B = AllocMatrix(1, 1, 1, 1);
+    ss.C = AllocMatrix(1, 1, 1, 1);
+    ss.D = AllocMatrix(1, 1, 1, 1);
+    ss.D(1, 1) = gain.D(1, 1);
+    return ss;
+}
+
+void FreeDummyState(StateSpace& ss) {
+    FreeMatrix(ss.A, 1, 1, 1, 1);
+    FreeMatrix(ss.B, 1, 1, 1, 1);
+    FreeMatrix(ss.C, 1, 1, 1, 1);
+    FreeMatrix(ss.D, 1, 1, 1, 1);
+}
+
+// Working vectors of one integration, allocated once.
+struct Workspace {
+    int n = 0;
+    Vector<double> x, stageState, u;
+    std::array<Vector<double>, Stages> k;
+
+    explicit Workspace(int order) : n(order) {
+        x = AllocVector<double>(1, n);
+        stageState = AllocVector<double>(1, n);
+        u = AllocVector<double>(1, 1);
+        for (Vector<double>& stage : k) stage = AllocVector<double>(1, n);
+    }
+    ~Workspace() {
+        FreeVector(x, 1, n);
+        FreeVector(stageState, 1, n);
+        FreeVector(u, 1, 1);
+        for (Vector<double>& stage : k) FreeVector(stage, 1, n);
+    }
+    Workspace(const Workspace&) = delete;
+    Workspace& operator=(const Workspace&) = delete;
+};
+
+// The integration proper over a realisation of order >= 1. Returns the success flag.
+bool Integrate(const StateSpace& ss, std::int32_t& count, const Vector<std::int16_t>& inputTypes,
+               double t0, double tf, Matrix& curve) {
+    const int n = ss.n;
+    const int budget = count;
+    const double span = tf - t0;
+    const double hmin = span / SmallestStepDivisor;
+    const double hmax = span / LargestStepDivisor;
+    const double interval = span / budget;
+    Workspace w(n);
+
+    double t = t0;
+    double h = span / StepsPerSpan;
+    ConstantInputs(w.u, inputTypes);
+    curve(0, 1) = t0;
+    curve(1, 1) = StateOutput(ss, w.x, w.u);
+    int stored = 1;
+
+    while (t < tf && h >= hmin && stored < budget) {
+        if (t + h > tf) h = tf - t;
+
+        StateDerivative(ss, w.x, w.u, w.k[0]);
+        for (int s = 1; s < Stages; ++s) {
+            for (int i = 1; i <= n; ++i) {
+                double sum = 0.0;
+                for (int j = 0; j < s; ++j) sum += StageCoefficients[s][j] * w.k[static_cast<std::size_t>(j)][i];
+                w.stageState[i] = w.x[i] + h * sum;
+            }
+            // The inputs are constant: u(t + Nodes[s]·h) is u.
+            StateDerivative(ss, w.stageState, w.u, w.k[static_cast<std::size_t>(s)]);
+        }
+
+        // The state with the largest error-to-tolerance ratio (the first one on ties).
+        double largestRatio = 0.0;
+        double largestError = 0.0;
+        for (int i = 1; i <= n; ++i) {
+            double sum = 0.0;
+            for (int j = 0; j < Stages; ++j) sum += ErrorWeights[j] * w.k[static_cast<std::size_t>(j)][i];
+            const double error = h * std::fabs(sum);
+            double tolerance = w.x[i] != 0.0 ? RelativeTolerance * std::fabs(w.x[i])
+                                             : RelativeTolerance / (std::fabs(ss.C(1, i)) + 1e-9);
+            if (tolerance < MinTolerance) tolerance = MinTolerance;
+            const double ratio = error / tolerance;
+            if (i == 1 || ratio > largestRatio) {
+                largestRatio = ratio;
+                largestError = error;
+            }
+        }
+        // The tolerance that goes with the largest ratio; 1e9 stands for it only when there is
+        // no error at all, so that states beyond 2e15 keep their own relative tolerance.
+        const double matching = largestRatio > 0.0 ? largestError / largestRatio : 1e9;
+
+        if (largestRatio <= 1.0) {
+            t += h;
+            for (int i = 1; i <= n; ++i) {
+                double sum = 0.0;
+                for (int j = 0; j < Stages; ++j) sum += SolutionWeights[j] * w.k[static_cast<std::size_t>(j)][i];
+                w.x[i] += h * sum;
+            }
+            if (t - curve(0, stored) >= interval) {
+                ++stored;
+                curve(0, stored) = t;
+                curve(1, stored) = StateOutput(ss, w.x, w.u);
+            }
+        }
+
+        if (largestError != 0.0) {
+            if (largestError < matching * 1e-300) {
+                // (T/E)^0.2 would exceed 1e60: the step is the largest one, and T/E is not
+                // formed, since it would overflow.
+                h = hmax;
+            } else {
+                const double proposed = Safety * h * std::pow(matching / largestError, StepExponent);
+                // Written so that a NaN step stays NaN and ends the loop.
+                h = proposed > hmax ? hmax : proposed;
+            }
+        }
+    }
+
+    count = stored;
+    if (t < tf && stored < PointsNeededWhenStopped && stored < budget) return false;
+    return true;
+}
+
+}  // namespace
+
+void AllocTimeCurves() {
+    for (Matrix& curve : gTimeResults.curves) {
+        if (curve.IsNull()) curve = AllocMatrix(0, 1, 1, MaxPoints);
+    }
+}
+
+void FreeTimeCurves() {
+    for (Matrix& curve : gTimeResults.curves) FreeMatrix(curve, 0, 1, 1, MaxPoints);
+}
+
+void ResetTimeResults() {
+    FreeTimeCurves();
+    gTimeResults = TimeResults{};
+}
+
+void ConstantInputs(Vector<double>& u, const Vector<std::int16_t>& inputTypes) {
+    for (int k = inputTypes.lower; k <= inputTypes.upper; ++k) {
+        const std::int16_t type = inputTypes[k];
+        u[k] = (type == ResponseImpulse || type == ResponseStep || type == ResponseRamp) ? 1.0 : 0.0;
+    }
+}
+
+void StateDerivative(const StateSpace& ss, const Vector<double>& x, const Vector<double>& u,
+                     Vector<double>& dx) {
+    for (int i = 1; i <= ss.n; ++i) {
+        const double* row = ss.A.Row(i);
+        double sum = 0.0;
+        for (int j = 1; j <= ss.n; ++j) sum += row[j - 1] * x[j];
+        dx[i] = sum + ss.B(i, 1) * u[1];
+    }
+}
+
+double StateOutput(const StateSpace& ss, const Vector<double>& x, const Vector<double>& u) {
+    const double* row = ss.C.Row(1);
+    double sum = 0.0;
+    for (int j = 1; j <= ss.n; ++j) sum += row[j - 1] * x[j];
+    return sum + ss.D(1, 1) * u[1];
+}
+
+bool SimulateContinuous(const Transfer& t, std::int32_t& count, const Vector<std::int16_t>& inputTypes,
+                        double t0, double tf, Matrix& curve) {
+    Transfer work = t;
+    const std::int16_t type = inputTypes[1];
+    if (type == ResponseImpulse && !MultiplyByVariable(work.numerator)) return false;
+    if (type == ResponseRamp && !MultiplyByVariable(work.denominator)) return false;
+
+    StateSpace ss;
+    if (!StateSpaceRealise(work, ss)) return false;
+    if (count > curve.colHigh) count = curve.colHigh;
+    if (count < 1) count = 1;
+
+    bool success = false;
+    if (ss.n == 0) {
+        StateSpace dummy = DummyState(ss);
+        success = Integrate(dummy, count, inputTypes, t0, tf, curve);
+        FreeDummyState(dummy);
+    } else {
+        success = Integrate(ss, count, inputTypes, t0, tf, curve);
+    }
+    FreeStateSpace(ss);
+    return success;
+}
+
+double RecurrenceStep(const Transfer& t, Vector<double>& u, Vector<double>& y, double input) {
+    const Polynomial& num = t.numerator;
+    const Polynomial& den = t.denominator;
+    for (int k = num.degree; k >= 1; --k) u[k] = u[k - 1];
+    u[0] = input;
+    double s1 = 0.0;
+    for (int k = 0; k <= num.degree; ++k) s1 += num.coeff[static_cast<std::size_t>(k)] * u[k];
+    for (int k = den.degree; k >= 1; --k) y[k] = y[k - 1];
+    double s2 = 0.0;
+    for (int k = 1; k <= den.degree; ++k) s2 += den.coeff[static_cast<std::size_t>(k)] * y[k];
+    const double output = (s1 - s2) / den.coeff[0];
+    y[0] = output;
+    return output;
+}
+
+bool SimuleTransfert(const Transfer& t, std::int32_t& count, const Vector<std::int16_t>& inputTypes,
+                     double te, Matrix& curve) {
+    Transfer work = t;
+    Polynomial& num = work.numerator;
+    Polynomial& den = work.denominator;
+    if (num.degree < 0 || num.degree > MaxDegree || den.degree < 0 || den.degree > MaxDegree) return false;
+    while (den.coeff[0] == 0.0 && den.degree >= 1) {
+        if (num.coeff[0] != 0.0 || num.degree == 0) return false;  // y(i) would need u(i+1)
+        DivideByVariable(num);
+        DivideByVariable(den);
+    }
+    if (count > curve.colHigh) count = curve.colHigh;
+    if (count < 1) count = 1;
+
+    Vector<double> u = AllocVector<double>(0, num.degree);
+    Vector<double> y = AllocVector<double>(0, den.degree);
+    const std::int16_t type = inputTypes[1];
+    for (int i = 0; i < count; ++i) {
+        double input = 0.0;
+        if (type == ResponseImpulse) input = i == 0 ? 1.0 : 0.0;
+        if (type == ResponseStep) input = 1.0;
+        if (type == ResponseRamp) input = i;
+        const double output = RecurrenceStep(work, u, y, input);
+        curve(0, i + 1) = i * te;
+        curve(1, i + 1) = output;
+    }
+    FreeVector(u, 0, num.degree);
+    FreeVector(y, 0, den.degree);
+    return true;
+}
+
+TimeOutcome OKTempClick(const TimeRequest& request) {
+    ClearFloatFaults();
+    TimeOutcome outcome;
+    outcome.durationText = request.durationText;
+    TimeResults& results = gTimeResults;
+    CurveLists lists;
+
+    FreeAll();
+    Vector<std::int16_t> inputTypes = AllocVector<std::int16_t>(1, 1);
+    const auto finish = [&](std::string message) {
+        if (!message.empty()) ShowError(message);
+        FreeCurveLists(lists);
+        FreeVector(inputTypes, 1, 1);
+        outcome.message = std::move(message);
+        return outcome;
+    };
+
+    StrictKinds = true;  // a formula may not mix kinds nor periods here
+    std::string message = CompileCurveFormulas(request.lines, lists, &results.kinds, &results.periods);
+    const int lineCount = static_cast<int>(request.lines.size());
+    ResultKindCode = results.kinds[0];
+    if (message.empty()) {
+        for (int b = 2; b <= lineCount; ++b) {
+            if (results.kinds[CurveSlot(b)] != results.kinds[CurveSlot(b - 1)]) ResultKindCode = 4;
+        }
+        results.curveCount = lineCount;
+        results.responseType = static_cast<ResponseType>(static_cast<std::int64_t>(request.typeIndex) + 1);
+        if (request.typeIndex < 0 || request.typeIndex > 2) message = "Type de Reponse INCONNU";
+    }
+    double duration = 0.0;
+    if (message.empty()) {
+        if (!ReadReal(request.durationText, duration)) {
+            message = "Temps n'est pas une valeur numerique";
+        } else {
+            if (duration < MinDuration) duration = MinDuration;
+            if (duration > MaxDuration) duration = MaxDuration;
+            outcome.durationText = FormatRealDigits(10, duration);
+        }
+    }
+    if (!message.empty()) return finish(std::move(message));
+
+    AllocTimeCurves();
+    for (int b = 1; b <= lineCount; ++b) {
+        const std::size_t slot = CurveSlot(b);
+        std::int32_t kind = 1;
+        Transfer transfer;
+        if (std::string failure = CalcTransfert(lists[slot], kind, transfer); !failure.empty()) {
+            if (lineCount > 1) failure = " Courbe n\xB0" + FormatInt(b) + ":" + failure;
+            return finish(CutText(failure));
+        }
+        inputTypes[1] = results.responseType;
+        bool success = false;
+        if (results.kinds[slot] == 2) {
+            const double te = results.periods[slot];
+            double span = duration;
+            if (span > MaxPoints * te) span = MaxPoints * te;
+            const double samples = span >= te ? std::nearbyint(span / te) : 1.0;
+            // A NaN (a zero period) counts as one sample; the fault is reported below.
+            std::int32_t n = 1;
+            if (samples >= MaxPoints) n = MaxPoints;
+            else if (samples > 1.0) n = static_cast<std::int32_t>(samples);
+            results.counts[slot] = n;
+            success = SimuleTransfert(transfer, results.counts[slot], inputTypes, te, results.curves[slot]);
+        } else {
+            results.counts[slot] = MaxPoints;
+            success = SimulateContinuous(transfer, results.counts[slot], inputTypes, 0.0, duration,
+                                         results.curves[slot]);
+        }
+        if (std::string fault = FloatFaultMessage(); !fault.empty()) {
+            FreeAll();
+            results.counts = {};
+            results.curveCount = 0;
+            return finish(std::move(fault));
+        }
+        if (!success) {
+            return finish("Simulation transfert n\xB0 " + FormatInt(b) +
+                          " impossible, la sortie contient des impulsions de Dirac");
+        }
+    }
+    outcome.contentIndicator = 1;
+    outcome.xScaleEnabled = false;
+    outcome.yScaleEnabled = false;
+    return finish({});
+}
+
+}  // namespace qor

@@ -1,0 +1,120 @@
+// responses/TimeSimulation.h — impulse, step and ramp responses: the time panel's command, the
+// Runge-Kutta-Fehlberg integrator of continuous transfers and the recurrence of discrete ones.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "algebra/Polynomial.h"
+#include "algebra/Transformations.h"
+#include "core/Memory.h"
+#include "responses/FrequencyCurves.h"
+
+namespace qor {
+
+// The item index of the response-type combo plus one; also the simulations' input types.
+enum ResponseType : std::int16_t {
+    ResponseImpulse = 1,  // "Impulsionnelle"
+    ResponseStep = 2,     // "Indicielle"
+    ResponseRamp = 3,     // "A une rampe"
+};
+
+// Floor of each state's tolerance in the integrator.
+inline constexpr double MinTolerance = 1e-9;
+
+// The one set of time results, read by the plot window's repaint and released by FreeAll.
+// For curve b = 1..curveCount, slot CurveSlot(b):
+//   curves[slot]: a Matrix with rows 0 and 1 and columns 1..MaxPoints; column i = 1..counts[slot]
+//     holds stored point i: (0, i) its time in seconds (increasing, the first at 0), (1, i) the
+//     output. A continuous curve keeps the integrator's recorded points (at most 5000, at least
+//     (duration)/5000 s apart, the first at t = 0); a discrete one every sample i·Te, i = 0..n-1,
+//     to be drawn as steps. Null between commands; all four exist once a simulation started.
+//   counts[slot]: number of stored points; kinds[slot]: 1 continuous, 2 discrete;
+//   periods[slot]: the sampling period in seconds of a discrete line.
+// Counts, kinds and periods survive FreeAll.
+struct TimeResults {
+    std::array<Matrix, MaxCurves> curves;
+    std::array<std::int32_t, MaxCurves> counts{};
+    std::array<std::int32_t, MaxCurves> kinds{};
+    std::array<double, MaxCurves> periods{};
+    std::int32_t curveCount = 0;                 // memo lines of the last time command, 0..4
+    ResponseType responseType = ResponseStep;    // of the last time command
+};
+
+extern TimeResults gTimeResults;
+// Releases the curve tables and gives every field its initial value.
+void ResetTimeResults();
+// The curve tables of gTimeResults: allocated (zero-filled) when absent, released when present.
+void AllocTimeCurves();
+void FreeTimeCurves();
+
+// Input k (1-based) := 1.0 when its type is 1, 2 or 3, else 0.0; the inputs do not depend on
+// time (every response is a step response of a transformed transfer).
+void ConstantInputs(Vector<double>& u, const Vector<std::int16_t>& inputTypes);
+// dx := A·x + B·u over ss (x and dx 1..n, u 1..1).
+void StateDerivative(const StateSpace& ss, const Vector<double>& x, const Vector<double>& u,
+                     Vector<double>& dx);
+// C·x + D·u.
+[[nodiscard]] double StateOutput(const StateSpace& ss, const Vector<double>& x, const Vector<double>& u);
+
+// Step response from t0 to tf (s) of t·p (input type 1, impulse), t (2) or t/p (3, ramp) through
+// its controllable realisation, with the adaptive Runge-Kutta-Fehlberg 4(5) integrator: first
+// step (tf-t0)/200, steps between (tf-t0)/2e7 and (tf-t0)/25, relative tolerance 5e-7 per state
+// with the floor MinTolerance. On entry `count` is the largest number of points to store into
+// columns 1.. of `curve` (rows 0 time, 1 output); on exit the number stored. A point is stored at
+// t0 and after each accepted step that ends at least (tf-t0)/count after the last stored point.
+// False (the response would hold Dirac impulses): an improper transformed transfer, a
+// polynomial beyond degree 50 for p·t or t/p, a negligible leading denominator coefficient, or
+// a step that fell under the smallest one before 5 points were stored (unless the budget was
+// used up). The integration also stops when the step size stops being a number; the caller
+// reads the floating-point flags for the fault.
+[[nodiscard]] bool SimulateContinuous(const Transfer& t, std::int32_t& count,
+                                      const Vector<std::int16_t>& inputTypes, double t0, double tf,
+                                      Matrix& curve);
+
+// `count` samples of the difference equation of a discrete transfer in q = z^-1, sampling
+// period te (s): sample i (time i·te) goes to column i+1 of `curve`. Inputs: impulse 1 then 0,
+// step 1, ramp i (the sample index). Common factors q of numerator and denominator are divided
+// out first; false (not causal) when the denominator keeps a factor q the numerator lacks.
+[[nodiscard]] bool SimuleTransfert(const Transfer& t, std::int32_t& count,
+                                   const Vector<std::int16_t>& inputTypes, double te, Matrix& curve);
+
+// One step of D[0]·y(i) + D[1]·y(i-1) + ... = N[0]·u(i) + N[1]·u(i-1) + ...: shifts the
+// histories u[0..deg N] and y[0..deg D] up one place, puts `input` at u[0] and the new output
+// at y[0], and returns it.
+[[nodiscard]] double RecurrenceStep(const Transfer& t, Vector<double>& u, Vector<double>& y, double input);
+
+// What the time panel gives its command.
+struct TimeRequest {
+    std::vector<std::string> lines{"1/(p+1)", "1/(p*p+2*0.2*p+1)"};  // memo FormulesTemp
+    int typeIndex = 1;  // item index of TypeTraceTemp: 0 impulse, 1 step, 2 ramp; -1 none chosen
+    std::string durationText = "1";
+};
+
+struct TimeOutcome {
+    std::string message;       // the failure shown through ShowError; empty on success
+    std::string durationText;  // the field as the panel shows it afterwards
+    // For the plot window on success: content indicator 1, both scale items disabled.
+    std::int32_t contentIndicator = 0;
+    bool xScaleEnabled = true;
+    bool yScaleEnabled = true;
+};
+
+// The button "Lancer le tracé": FreeAll; StrictKinds := true; compiles the memo
+// (CompileCurveFormulas), recording each line's ResultKindCode and, for a discrete line, its
+// CommonPeriod; ResultKindCode is left at the first line's kind, or 4 when two consecutive lines
+// differ in kind. Then the response type (index 0..2, else "Type de Reponse INCONNU"), the
+// duration ("Temps n'est pas une valeur numerique"; clamped to 1e-8..1e9 s, rewritten with 10
+// digits), and each line's transfer (CalcTransfert) simulated into gTimeResults: continuous
+// lines over the duration with up to 5000 points, discrete lines for round(duration/Te) samples
+// (at least 1, at most 5000). A line that cannot be simulated stops the command with
+// "Simulation transfert n° " + line + " impossible, la sortie contient des impulsions de Dirac"
+// (the curves already simulated are kept until FreeAll); a transfer beyond degree 50 with
+// CalcTransfert's diagnostic, prefixed " Courbe n°" + line + ":" when there are several lines;
+// a floating-point fault with the fault's message, keeping no result. The first failure is
+// shown through ShowError and returned.
+[[nodiscard]] TimeOutcome OKTempClick(const TimeRequest& request);
+
+}  // namespace qor
