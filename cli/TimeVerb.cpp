@@ -1,8 +1,97 @@
-// cli/TimeVerb.cpp — `qor-cli time`.
+// cli/TimeVerb.cpp — `qor-cli time`: the time panel's command, its stored points as CSV.
+#include <fstream>
+#include <memory>
+#include <ostream>
+
 #include "cli/Session.h"
+#include "core/Text.h"
+#include "responses/ResponseBuffers.h"
+#include "responses/TimeSimulation.h"
 
 namespace qor {
+namespace {
 
-void AddTimeVerb(CLI::App& /*app*/, std::vector<Verb>& /*verbs*/) {}
+struct TimeOptions {
+    std::string type = "step";
+    std::string duration = "1";
+    std::string csv;
+    std::vector<std::string> formulas;
+};
+
+int ResponseTypeIndex(const std::string& name) {
+    if (name == "impulse") return 0;
+    if (name == "ramp") return 2;
+    return 1;
+}
+
+// curve,t,y: one row per stored point of each curve, curves in memo order.
+void WriteTimeCsv(std::ostream& out) {
+    const TimeResults& r = gTimeResults;
+    out << "curve,t,y\n";
+    for (int b = 1; b <= r.curveCount; ++b) {
+        const std::size_t slot = CurveSlot(b);
+        const Matrix& curve = r.curves[slot];
+        for (int i = 1; i <= r.counts[slot]; ++i) {
+            out << b << ',' << FormatRoundTrip(curve(0, i)) << ',' << FormatRoundTrip(curve(1, i)) << '\n';
+        }
+    }
+}
+
+int RunTime(const CLI::App& command, Session& session, const TimeOptions& options, CliIo& io) {
+    if (const int status = RunLeadingOptions(command, session, io); status != ExitOk) {
+        return FinishSession(session, io, status);
+    }
+    TimeRequest request;
+    if (!options.formulas.empty()) {
+        request.lines.clear();
+        for (const std::string& line : options.formulas) request.lines.push_back(Utf8ToCp1252(line));
+    }
+    request.typeIndex = ResponseTypeIndex(options.type);
+    request.durationText = Utf8ToCp1252(options.duration);
+
+    const TimeOutcome outcome = OKTempClick(request);  // a failure is already on err
+    int status = outcome.message.empty() ? ExitOk : ExitRefused;
+    if (status == ExitOk) {
+        if (options.csv.empty()) {
+            WriteTimeCsv(io.out);
+        } else {
+            std::ofstream file(options.csv, std::ios::binary);
+            if (file) {
+                WriteTimeCsv(file);
+                file.close();
+            }
+            if (!file) {
+                io.err << "Ecriture impossible du fichier " << options.csv << '\n';
+                status = ExitRefused;
+            }
+        }
+    }
+    FreeAll();
+    return FinishSession(session, io, status);
+}
+
+}  // namespace
+
+void AddTimeVerb(CLI::App& app, std::vector<Verb>& verbs) {
+    auto session = std::make_shared<Session>();
+    auto options = std::make_shared<TimeOptions>();
+    CLI::App* command = app.add_subcommand(
+        "time", "Simule les reponses temporelles de formules (une par argument) et les ecrit en CSV");
+    AddSessionOptions(*command, *session);
+    command->add_option("--type", options->type, "Type de reponse : impulse, step ou ramp (step)")
+        ->check(CLI::IsMember({"impulse", "step", "ramp"}))
+        ->type_name("TYPE");
+    command->add_option("--duration", options->duration, "Duree du trace en secondes (1)")
+        ->type_name("TEXTE");
+    command->add_option("--csv", options->csv, "Ecrit le CSV dans ce fichier au lieu de la sortie")
+        ->type_name("FICHIER");
+    command->add_option("formules", options->formulas,
+                        "Une ligne du memo par argument (apres -- si elle commence par -) ; "
+                        "sans formule, celles du panneau")
+        ->type_name("FORMULE");
+    verbs.push_back(Verb{command, [command, session, options](CliIo& io) {
+                             return RunTime(*command, *session, *options, io);
+                         }});
+}
 
 }  // namespace qor
