@@ -115,8 +115,26 @@ void ReduceToHessenberg(double* h, int r, double* v, double* w) {
         }
         h[(k + 1) * r + k] = alpha * scale;
         for (int i = k + 2; i < r; ++i) h[i * r + k] = 0.0;
-        // From the right on columns k+1..r-1 of every row.
-        for (int i = 0; i < r; ++i) {
+        // From the right on columns k+1..r-1 of every row, two rows at a time so that their
+        // sums do not wait on one another.
+        int i = 0;
+        for (; i + 1 < r; i += 2) {
+            double* row0 = h + i * r;
+            double* row1 = row0 + r;
+            double s0 = 0.0;
+            double s1 = 0.0;
+            for (int j = k + 1; j < r; ++j) {
+                s0 += row0[j] * v[j];
+                s1 += row1[j] * v[j];
+            }
+            s0 *= beta;
+            s1 *= beta;
+            for (int j = k + 1; j < r; ++j) {
+                row0[j] -= s0 * v[j];
+                row1[j] -= s1 * v[j];
+            }
+        }
+        for (; i < r; ++i) {
             double* row = h + i * r;
             double s = 0.0;
             for (int j = k + 1; j < r; ++j) s += row[j] * v[j];

@@ -40,6 +40,34 @@ void RotateColumns(double* p, double* q, int length, double c, double s) {
     }
 }
 
+// dots[t] := Σ a[k]·b[t][k] over lo <= k < hi, for t < count (at most 4), each summed from 0 with
+// k ascending. The sums run side by side only so that they do not wait on one another.
+void Dots(const double* a, const double* const* b, int count, int lo, int hi, double* dots) {
+    double s0 = 0.0;
+    double s1 = 0.0;
+    double s2 = 0.0;
+    double s3 = 0.0;
+    if (count == 4) {
+        for (int k = lo; k < hi; ++k) {
+            s0 += a[k] * b[0][k];
+            s1 += a[k] * b[1][k];
+            s2 += a[k] * b[2][k];
+            s3 += a[k] * b[3][k];
+        }
+    } else {
+        for (int t = 0; t < count; ++t) {
+            double s = 0.0;
+            for (int k = lo; k < hi; ++k) s += a[k] * b[t][k];
+            dots[t] = s;
+        }
+        return;
+    }
+    dots[0] = s0;
+    dots[1] = s1;
+    dots[2] = s2;
+    dots[3] = s3;
+}
+
 bool AllFinite(const double* values, int count) {
     for (int i = 0; i < count; ++i) {
         if (!std::isfinite(values[i])) return false;
@@ -112,12 +140,19 @@ double Bidiagonalise(const SvdWork& work, double* w) {
             g = -SignOf(std::sqrt(s), f);
             const double h = f * g - s;
             ci[i] = f - g;
-            for (int j = l; j < n; ++j) {
-                double* cj = work.U(j);
-                double dot = 0.0;
-                for (int k = i; k < m; ++k) dot += ci[k] * cj[k];
-                const double factor = dot / h;
-                for (int k = i; k < m; ++k) cj[k] += factor * ci[k];
+            // Column j gains (ci·cj / h)·ci; the updates leave ci and the other columns alone,
+            // so the products are formed four columns at a time.
+            for (int j = l; j < n; j += 4) {
+                const int count = n - j < 4 ? n - j : 4;
+                double* columns[4] = {};
+                for (int t = 0; t < count; ++t) columns[t] = work.U(j + t);
+                double dots[4];
+                Dots(ci, columns, count, i, m, dots);
+                for (int t = 0; t < count; ++t) {
+                    const double factor = dots[t] / h;
+                    double* cj = columns[t];
+                    for (int k = i; k < m; ++k) cj[k] += factor * ci[k];
+                }
             }
             for (int k = i; k < m; ++k) ci[k] *= scale;
         }
@@ -176,11 +211,16 @@ void AccumulateRight(const SvdWork& work) {
                 for (int k = l; k < n; ++k) rowI[k] = work.U(k)[i];
                 // Divided twice to avoid a possible underflow.
                 for (int j = l; j < n; ++j) vi[j] = (rowI[j] / rowI[l]) / g;
-                for (int j = l; j < n; ++j) {
-                    double* vj = work.V(j);
-                    double s = 0.0;
-                    for (int k = l; k < n; ++k) s += rowI[k] * vj[k];
-                    for (int k = l; k < n; ++k) vj[k] += s * vi[k];
+                for (int j = l; j < n; j += 4) {
+                    const int count = n - j < 4 ? n - j : 4;
+                    double* columns[4] = {};
+                    for (int t = 0; t < count; ++t) columns[t] = work.V(j + t);
+                    double dots[4];
+                    Dots(rowI, columns, count, l, n, dots);
+                    for (int t = 0; t < count; ++t) {
+                        double* vj = columns[t];
+                        for (int k = l; k < n; ++k) vj[k] += dots[t] * vi[k];
+                    }
                 }
             }
             for (int j = l; j < n; ++j) {
@@ -205,12 +245,17 @@ void AccumulateLeft(const SvdWork& work, const double* w) {
         for (int j = l; j < n; ++j) work.U(j)[i] = 0.0;
         if (g != 0.0) {
             g = 1.0 / g;
-            for (int j = l; j < n; ++j) {
-                double* cj = work.U(j);
-                double s = 0.0;
-                for (int k = l; k < m; ++k) s += ci[k] * cj[k];
-                const double f = (s / ci[i]) * g;
-                for (int k = i; k < m; ++k) cj[k] += f * ci[k];
+            for (int j = l; j < n; j += 4) {
+                const int count = n - j < 4 ? n - j : 4;
+                double* columns[4] = {};
+                for (int t = 0; t < count; ++t) columns[t] = work.U(j + t);
+                double dots[4];
+                Dots(ci, columns, count, l, m, dots);
+                for (int t = 0; t < count; ++t) {
+                    const double f = (dots[t] / ci[i]) * g;
+                    double* cj = columns[t];
+                    for (int k = i; k < m; ++k) cj[k] += f * ci[k];
+                }
             }
             for (int j = i; j < m; ++j) ci[j] *= g;
         } else {
@@ -363,28 +408,51 @@ void MulMatrice(Matrix& destination, const Matrix& x, const Matrix& y, int rowsX
     const int cols = modeY == 1 ? colsY : rowsY;
     if (inner != innerY) FatalError("Erreur dans MulMatrice, Dimensions incompatibles");
 
-    // The product goes to a zeroed temporary first, so the destination may be an operand.
+    // The product goes to a zeroed temporary first, so the destination may be an operand. A
+    // transposed Y is first laid out row by row, so that every row of op(Y) is contiguous.
     Vector<double> product = AllocVector<double>(1, rows * cols);
-    const auto opX = [&](int i, int k) { return modeX == 1 ? x(i, k) : x(k, i); };
-    for (int i = 1; i <= rows; ++i) {
-        double* out = product.first + static_cast<std::ptrdiff_t>(i - 1) * cols;
-        if (modeY == 1) {
-            // Row i of the result gathers op(X)(i, k)·(row k of Y), k ascending, so each element
-            // is still the sum over k ascending.
-            for (int k = 1; k <= inner; ++k) {
-                const double xik = opX(i, k);
-                const double* yk = &y(k, 1);
-                for (int j = 0; j < cols; ++j) out[j] += xik * yk[j];
-            }
-        } else {
-            for (int j = 1; j <= cols; ++j) {
-                const double* yj = &y(j, 1);
-                double s = 0.0;
-                for (int k = 1; k <= inner; ++k) s += opX(i, k) * yj[k - 1];
-                out[j - 1] = s;
-            }
+    Vector<double> transposed;
+    if (modeY == 2) {
+        transposed = AllocVector<double>(1, inner * cols);
+        for (int j = 1; j <= cols; ++j) {
+            const double* yj = &y(j, 1);
+            for (int k = 0; k < inner; ++k) transposed.first[k * cols + (j - 1)] = yj[k];
         }
     }
+    const auto rowOfY = [&](int k) -> const double* {
+        return modeY == 1 ? &y(k, 1) : transposed.first + static_cast<std::ptrdiff_t>(k - 1) * cols;
+    };
+    const auto opX = [&](int i, int k) { return modeX == 1 ? x(i, k) : x(k, i); };
+    // Row i of the result gathers op(X)(i, k)·(row k of op(Y)) for k ascending, four k at a
+    // time: each element is still 0 + t_1 + t_2 + ... in that order.
+    for (int i = 1; i <= rows; ++i) {
+        double* __restrict out = product.first + static_cast<std::ptrdiff_t>(i - 1) * cols;
+        int k = 1;
+        for (; k + 3 <= inner; k += 4) {
+            const double x0 = opX(i, k);
+            const double x1 = opX(i, k + 1);
+            const double x2 = opX(i, k + 2);
+            const double x3 = opX(i, k + 3);
+            const double* __restrict y0 = rowOfY(k);
+            const double* __restrict y1 = rowOfY(k + 1);
+            const double* __restrict y2 = rowOfY(k + 2);
+            const double* __restrict y3 = rowOfY(k + 3);
+            for (int j = 0; j < cols; ++j) {
+                double sum = out[j];
+                sum += x0 * y0[j];
+                sum += x1 * y1[j];
+                sum += x2 * y2[j];
+                sum += x3 * y3[j];
+                out[j] = sum;
+            }
+        }
+        for (; k <= inner; ++k) {
+            const double xik = opX(i, k);
+            const double* __restrict yk = rowOfY(k);
+            for (int j = 0; j < cols; ++j) out[j] += xik * yk[j];
+        }
+    }
+    if (modeY == 2) FreeVector(transposed, 1, inner * cols);
     for (int i = 1; i <= rows; ++i) {
         const double* from = product.first + static_cast<std::ptrdiff_t>(i - 1) * cols;
         double* to = &destination(i, 1);
@@ -442,16 +510,9 @@ void PseudoInverse(Matrix& r, const Matrix& a, int m, int n) {
         double* row = &vMat(i, 1);
         for (int j = 1; j <= n; ++j) row[j - 1] *= w[j];
     }
-    // R(i, j) = Σ_k V(i, k)·U(j, k); A is no longer read, so R may be A.
-    for (int i = 1; i <= n; ++i) {
-        const double* vi = &vMat(i, 1);
-        for (int j = 1; j <= m; ++j) {
-            const double* uj = &uMat(j, 1);
-            double s = 0.0;
-            for (int k = 0; k < n; ++k) s += vi[k] * uj[k];
-            r(i, j) = s;
-        }
-    }
+    // R(i, j) = Σ_k V(i, k)·U(j, k), k ascending: MulMatrice of V by Uᵀ. A is no longer read,
+    // so R may be A.
+    MulMatrice(r, vMat, uMat, n, n, m, n, 1, 2);
     FreeMatrix(vMat, 1, n, 1, n);
     FreeVector(w, 1, n);
     FreeMatrix(uMat, 1, m, 1, n);

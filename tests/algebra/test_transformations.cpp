@@ -250,7 +250,7 @@ TEST_F(TransformTest, CharacteristicPolynomialOfOrderFifty) {
     std::mt19937 random(24);
     const int n = 50;
     OwnedMatrix m(n, n);
-    test::FillRandom(m, random, std::sqrt(3.0 / n));  // spectral radius about 1
+    test::FillRandom(m, random, std::sqrt(3.0 / n));  // eigenvalues of modulus up to about 1
     const Polynomial p = CharacteristicPolynomial(m.m, n);
     for (const Complex x : {Complex(1.2L, 0), Complex(0, 0.9L), Complex(-0.7L, 0.8L)}) {
         std::vector<Complex> a(n * n);
