@@ -1,0 +1,155 @@
+// plot/Canvas.cpp — pixel, line and fill operations of the raster surface.
+#include "plot/Canvas.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace qor {
+
+namespace {
+
+constexpr std::uint32_t ColorMask = 0xFFFFFF;
+
+}  // namespace
+
+RasterCanvas::RasterCanvas(int w, int h, Rgb background) { Resize(w, h, background); }
+
+void RasterCanvas::Resize(int newWidth, int newHeight, Rgb background) {
+    width = std::max(newWidth, 0);
+    height = std::max(newHeight, 0);
+    pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+                  background.value & ColorMask);
+}
+
+void RasterCanvas::Clear(Rgb background) {
+    std::fill(pixels.begin(), pixels.end(), background.value & ColorMask);
+}
+
+void RasterCanvas::SetPixel(int x, int y, Rgb color) {
+    if (x < 0 || y < 0 || x >= width || y >= height) return;
+    pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+           static_cast<std::size_t>(x)] = color.value & ColorMask;
+}
+
+Rgb RasterCanvas::Pixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return ColorBlack;
+    return Rgb{pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                      static_cast<std::size_t>(x)]};
+}
+
+void RasterCanvas::FillRect(int left, int top, int right, int bottom) {
+    if (brush.style == BrushStyle::Clear) return;
+    const int x0 = std::max(left, 0);
+    const int x1 = std::min(right, width);
+    const int y0 = std::max(top, 0);
+    const int y1 = std::min(bottom, height);
+    if (x0 >= x1 || y0 >= y1) return;
+    const std::uint32_t value = brush.color.value & ColorMask;
+    for (int y = y0; y < y1; ++y) {
+        auto row = pixels.begin() + static_cast<std::ptrdiff_t>(y) * width;
+        std::fill(row + x0, row + x1, value);
+    }
+}
+
+void RasterCanvas::LineTo(int x, int y) {
+    const int x0 = penX;
+    const int y0 = penY;
+    penX = x;
+    penY = y;
+    const int lines = std::max(pen.width, 1);
+    const bool majorIsX = std::llabs(static_cast<long long>(x) - x0) >=
+                          std::llabs(static_cast<long long>(y) - y0);
+    for (int k = 0; k < lines; ++k) {
+        if (majorIsX) {
+            DrawThinLine(x0, y0 + k, x, y + k);
+        } else {
+            DrawThinLine(x0 + k, y0, x + k, y);
+        }
+    }
+}
+
+namespace {
+
+// The pixel loop of one line, one copy per major axis and pen mode.
+template <bool MajorIsX, bool Invert>
+void WalkLine(std::uint32_t* pixels, long long stride, long long major, int majorStep,
+              long long minor, int minorStep, long long minorSize, long long steps,
+              long long remainder, long long twoMinor, long long twoMajor, std::uint32_t value) {
+    for (long long i = 0; i < steps; ++i) {
+        if (minor >= 0 && minor < minorSize) {
+            std::uint32_t& pixel = MajorIsX ? pixels[minor * stride + major]
+                                            : pixels[major * stride + minor];
+            pixel = Invert ? (~pixel & ColorMask) : value;
+        }
+        major += majorStep;
+        remainder += twoMinor;
+        if (remainder >= twoMajor) {
+            remainder -= twoMajor;
+            minor += minorStep;
+        }
+    }
+}
+
+}  // namespace
+
+void RasterCanvas::DrawThinLine(int x0, int y0, int x1, int y1) {
+    const long long dx = static_cast<long long>(x1) - x0;
+    const long long dy = static_cast<long long>(y1) - y0;
+    const long long adx = std::llabs(dx);
+    const long long ady = std::llabs(dy);
+    if (adx == 0 && ady == 0) return;
+
+    // Walk the major axis; after i steps the minor distance from the start is
+    // floor((2 i dMinor + dMajor) / (2 dMajor)), the pixel nearest the ideal line, kept
+    // incrementally through `remainder`.
+    const bool majorIsX = adx >= ady;
+    const long long major0 = majorIsX ? x0 : y0;
+    const long long minor0 = majorIsX ? y0 : x0;
+    const long long dMajor = majorIsX ? adx : ady;
+    const long long dMinor = majorIsX ? ady : adx;
+    const int majorStep = (majorIsX ? dx : dy) > 0 ? 1 : -1;
+    const int minorStep = (majorIsX ? dy : dx) > 0 ? 1 : -1;
+    const long long majorSize = majorIsX ? width : height;
+    const long long minorSize = majorIsX ? height : width;
+
+    // Only the steps whose major coordinate lies on the surface are walked, so a line with
+    // far-away ends costs no more than one across the surface.
+    long long iBegin = 0;
+    long long iEnd = dMajor;
+    if (majorStep > 0) {
+        iBegin = std::max(iBegin, -major0);
+        iEnd = std::min(iEnd, majorSize - major0);
+    } else {
+        iBegin = std::max(iBegin, major0 - majorSize + 1);
+        iEnd = std::min(iEnd, major0 + 1);
+    }
+    if (iBegin >= iEnd) return;
+
+    const long long twoMajor = 2 * dMajor;
+    long long minorOffset = 0;
+    long long remainder = dMajor;
+    if (iBegin > 0) {
+        const __int128 start = static_cast<__int128>(2) * iBegin * dMinor + dMajor;
+        minorOffset = static_cast<long long>(start / twoMajor);
+        remainder = static_cast<long long>(start % twoMajor);
+    }
+
+    std::uint32_t* data = pixels.data();
+    const long long major = major0 + majorStep * iBegin;
+    const long long minor = minor0 + minorStep * minorOffset;
+    const long long steps = iEnd - iBegin;
+    const std::uint32_t value = pen.color.value & ColorMask;
+    const long long stride = width;
+    const bool invert = pen.mode == PenMode::Invert;
+    if (majorIsX) {
+        (invert ? WalkLine<true, true> : WalkLine<true, false>)(
+            data, stride, major, majorStep, minor, minorStep, minorSize, steps, remainder,
+            2 * dMinor, twoMajor, value);
+    } else {
+        (invert ? WalkLine<false, true> : WalkLine<false, false>)(
+            data, stride, major, majorStep, minor, minorStep, minorSize, steps, remainder,
+            2 * dMinor, twoMajor, value);
+    }
+}
+
+}  // namespace qor
