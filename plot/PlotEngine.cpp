@@ -1,0 +1,556 @@
+// plot/PlotEngine.cpp — DessineListe and the geometry of the current plot.
+#include "plot/PlotEngine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "core/Messages.h"
+#include "core/Text.h"
+
+namespace qor {
+
+PlotSettings gPlot;
+CurrentPlot gCurrentPlot;
+
+void ResetPlotSettings() {
+    gPlot = PlotSettings{};
+    gCurrentPlot = CurrentPlot{};
+}
+
+void SetTitles(std::string_view mainTitle, std::string_view xTitle, std::string_view yTitle) {
+    gPlot.mainTitle = CutText(mainTitle);
+    gPlot.xTitle = CutText(xTitle);
+    gPlot.yTitle = CutText(yTitle);
+}
+
+void SetGridColor(Rgb color) { gPlot.gridColor = color; }
+void SetLabelColor(Rgb color) { gPlot.labelColor = color; }
+void SetCurveColor(Rgb color) { gPlot.curveColor = color; }
+
+namespace {
+
+// Bounds are kept within the clamp range of 64-bit reals, so ranges and steps stay finite.
+constexpr double BoundLimit = 1e300;
+constexpr double DegenerateWidth = 1e-9;
+constexpr std::int32_t PixelLimit = 1 << 30;
+
+// Nearest integer, halves to even (default rounding mode), kept within +-2^30 so that pixel
+// arithmetic never overflows; not-a-number gives -2^30, far outside any surface.
+std::int32_t RoundPixel(double v) {
+    if (std::isnan(v)) return -PixelLimit;
+    v = std::nearbyint(v);
+    if (v > PixelLimit) return PixelLimit;
+    if (v < -PixelLimit) return -PixelLimit;
+    return static_cast<std::int32_t>(v);
+}
+
+bool HasEndLabels(std::int32_t kind) {
+    return (kind >= 1 && kind <= 4) || (kind >= 51 && kind <= 54);
+}
+
+bool HasGridLabels(std::int32_t kind) { return kind >= 51 && kind <= 54; }
+
+double AxisLabel(std::int32_t kind, double v) {
+    switch (kind > AxisGridLabels ? kind - AxisGridLabels : kind) {
+        case AxisLn: return std::log(v);
+        case AxisExp: return std::exp(v);
+        case AxisDecibel: return 20.0 * std::log(v) / std::log(10.0);
+        default: return v;
+    }
+}
+
+bool UsableStep(double step) { return std::isfinite(step) && step > 0.0; }
+
+// x + d, or nothing when d is too small to change x: the loops below stop instead of spinning.
+bool Advance(double& x, double d) {
+    const double next = x + d;
+    if (next == x) return false;
+    x = next;
+    return true;
+}
+
+// Rounds [lo, hi] outwards to whole steps s, s > (hi - lo) / MaxIntervals.
+void RoundBounds(double& lo, double& hi, double s) {
+    double h = s;
+    const double a = std::fabs(lo);
+    while (h <= a) h *= 10.0;
+    if (h > s) {
+        // Built decimal place by decimal place: h ends as the largest multiple of 10 s below
+        // |lo|, or as s when there is none.
+        h /= 10.0;
+        double j = h;
+        while (j > s) {
+            while (h < a && Advance(h, j)) {
+            }
+            h -= j;
+            j /= 10.0;
+        }
+    }
+    if (lo < 0) h = -h;
+    while (h <= lo && Advance(h, s)) {
+    }
+    const double eps = std::fabs(hi - lo) * 0.001;
+    while (h > lo + eps && Advance(h, -s)) {
+    }
+    lo = h;
+    double g = lo + s;
+    while (g < hi - eps && Advance(g, s)) {
+    }
+    hi = g;
+}
+
+// Widens a range narrower than 1e-9 by 1e-9 on each side, or relatively when 1e-9 is lost at
+// the magnitude of the bounds.
+void WidenDegenerate(double& lo, double& hi) {
+    if (hi - lo > DegenerateWidth) return;
+    hi += DegenerateWidth;
+    lo -= DegenerateWidth;
+    if (hi > lo) return;
+    const double width = std::max(std::fabs(lo), std::fabs(hi)) * DegenerateWidth;
+    hi += width;
+    lo -= width;
+}
+
+void AutomaticGridStep(double lo, double hi, double& step, std::int32_t intervals) {
+    step = 1e-9;
+    while (hi - lo >= step * intervals) step *= 10.0;
+}
+
+// Rounds the bounds when the grid is on and its step gives fewer than `intervals` intervals;
+// otherwise switches the grid off. A step lost at the magnitude of the bounds (lo + step = lo)
+// cannot be rounded to either, and switches the grid off too.
+void CheckGridAndRound(std::int32_t& grid, double& lo, double& hi, double step,
+                       std::int32_t intervals) {
+    if (grid != 0 && UsableStep(step) && step > (hi - lo) / intervals && lo + step != lo &&
+        hi + step != hi) {
+        const double givenLo = lo;
+        const double givenHi = hi;
+        RoundBounds(lo, hi, step);
+        if (hi > lo) return;
+        lo = givenLo;
+        hi = givenHi;
+    }
+    grid = 0;
+}
+
+// Grid lines strictly between the two ends of the axis; the cap only guards against rounding
+// accidents (a valid grid has fewer than MaxIntervals + 2 lines).
+std::int32_t InnerGridLines(double lo, double hi, double step, std::int32_t intervals) {
+    const double eps = (hi - lo) * 0.001;
+    const std::int32_t m = RoundPixel((hi - lo - eps) / step) - 1;
+    return std::min(m, 4 * intervals + 4);
+}
+
+// A grid label at v; values closer to 0 than a millionth of the bounds print as 0.
+double SnappedGridValue(double v, double lo, double hi) {
+    if (lo * 1e-6 < v && v < hi * 1e-6) return 0.0;
+    return v;
+}
+
+void DrawCross(Canvas& surface, int x, int y) {
+    DrawClippedSegment(surface, x - 1, y, x + 1, y);
+    DrawClippedSegment(surface, x, y - 1, x, y + 1);
+}
+
+void SetSolidPen(Canvas& surface, Rgb color, int width) {
+    surface.SetPenColor(color);
+    surface.SetPenStyle(PenStyle::Solid);
+    surface.SetPenWidth(width);
+}
+
+void DrawDecorations(Canvas& surface, const GraphState& g, std::int32_t xGrid,
+                     std::int32_t yGrid) {
+    const int left = g.left;
+    const int right = g.right;
+    const int bottom = g.bottom;
+    const int top = g.top;
+    const std::uint8_t placement = gPlot.LabelPlacement;
+
+    SetSolidPen(surface, gPlot.gridColor, 2);
+    DrawClippedSegment(surface, left, bottom, right, bottom);
+    DrawClippedSegment(surface, left, bottom, left, top);
+    DrawClippedSegment(surface, right, top, right, bottom);
+    DrawClippedSegment(surface, right, top, left, top);
+
+    if (placement != NoLabels && HasEndLabels(g.xKind)) {
+        SetTextColor(gPlot.labelColor);
+        SetTextLayout(TextCentre, TextTop, TextRightward);
+        WriteNumber(surface, left, bottom + 2, AxisLabel(g.xKind, g.xMin));
+        WriteNumber(surface, right, bottom + 2, AxisLabel(g.xKind, g.xMax));
+    }
+    if (HasEndLabels(g.yKind)) {
+        const double a = AxisLabel(g.yKind, g.yMin);
+        const double b = AxisLabel(g.yKind, g.yMax);
+        if (placement == LabelsLeft) {
+            SetTextColor(gPlot.labelColor);
+            SetTextLayout(TextRight, TextBottom, TextRightward);
+            WriteNumber(surface, left - 2, bottom - 1, a);
+            SetTextLayout(TextRight, TextTop, TextRightward);
+            WriteNumber(surface, left - 2, top + 1, b);
+        } else if (placement == LabelsInside) {
+            SetTextColor(gPlot.labelColor);
+            SetTextLayout(TextLeft, TextBottom, TextRightward);
+            WriteNumber(surface, left + 2, bottom + 1, a);
+            SetTextLayout(TextLeft, TextTop, TextRightward);
+            WriteNumber(surface, left + 2, top - 1, b);
+        }
+    }
+
+    SetSolidPen(surface, gPlot.gridColor, 1);
+    const std::int32_t intervals = std::max(gPlot.MaxIntervals, 1);
+    if (g.xStep > 0 && xGrid != 0) {
+        for (std::int32_t n = InnerGridLines(g.xMin, g.xMax, g.xStep, intervals); n >= 1; --n) {
+            const int x = RoundPixel(n * g.xScale * g.xStep) + left;
+            DrawClippedSegment(surface, x, bottom, x, top);
+            if (HasGridLabels(g.xKind)) {
+                const double v = SnappedGridValue(n * g.xStep + g.xMin, g.xMin, g.xMax);
+                if (placement != NoLabels) {
+                    SetTextColor(gPlot.labelColor);
+                    SetTextLayout(TextCentre, TextTop, TextRightward);
+                    WriteNumber(surface, x, bottom + 2, AxisLabel(g.xKind, v));
+                }
+            }
+        }
+    }
+    if (g.yStep > 0 && yGrid != 0) {
+        for (std::int32_t n = InnerGridLines(g.yMin, g.yMax, g.yStep, intervals); n >= 1; --n) {
+            const int y = RoundPixel(n * g.yScale * g.yStep) + bottom;
+            DrawClippedSegment(surface, left, y, right, y);
+            if (HasGridLabels(g.yKind)) {
+                const double v =
+                    AxisLabel(g.yKind, SnappedGridValue(n * g.yStep + g.yMin, g.yMin, g.yMax));
+                if (placement == LabelsLeft) {
+                    SetTextColor(gPlot.labelColor);
+                    SetTextLayout(TextRight, TextCentre, TextRightward);
+                    WriteNumber(surface, left - 2, y, v);
+                } else if (placement == LabelsInside) {
+                    SetTextColor(gPlot.labelColor);
+                    SetTextLayout(TextLeft, TextCentre, TextRightward);
+                    WriteNumber(surface, left + 2, y, v);
+                }
+            }
+        }
+    }
+}
+
+void DrawTitles(Canvas& surface, const GraphState& g) {
+    SetTextLayout(TextCentre, TextBottom, TextRightward);
+    WriteText(surface, (g.left + g.right) / 2, g.top - 2, gPlot.mainTitle);
+    SetTextLayout(TextLeft, TextCentre, TextUpward);
+    WriteText(surface, g.left + 2, (g.bottom + g.top) / 2, gPlot.yTitle);
+    SetTextLayout(TextCentre, TextBottom, TextRightward);
+    WriteText(surface, (g.left + g.right) / 2, g.bottom - 2, gPlot.xTitle);
+}
+
+// Pixel of a coordinate along one axis: `beyond` above hi + eps, `below` under lo - eps or for
+// a value that is not a number, else rounded from origin.
+int AxisPixel(double v, double lo, double hi, double eps, double scale, int origin, int beyond,
+              int below) {
+    if (v > hi + eps) return beyond;
+    if (v >= lo - eps) return RoundPixel((v - lo) * scale) + origin;
+    return below;
+}
+
+}  // namespace
+
+bool InsidePlot(int x, int y) {
+    const GraphState& g = gCurrentPlot.graph;
+    return g.left <= x && x <= g.right && g.top <= y && y <= g.bottom;
+}
+
+void DrawClippedSegment(Canvas& surface, int x1, int y1, int x2, int y2) {
+    if (!InsidePlot(x1, y1) || !InsidePlot(x2, y2)) return;
+    surface.MoveTo(x1, y1);
+    surface.LineTo(x2, y2);
+}
+
+void DessineListe(Canvas& surface, std::int32_t xDataFlag, std::int32_t autoScale, double xmin,
+                  double xmax, double ymin, double ymax, double relLeft, double relRight,
+                  double relBottom, double relTop, CurveList& xList, CurveList& yList,
+                  std::int32_t first, std::int32_t last, std::int32_t lineStyle, std::int32_t xGrid,
+                  std::int32_t yGrid, double xStep, double yStep, std::int32_t xKind,
+                  std::int32_t yKind) {
+    if (last < first) return;
+    const PaintRect area = gText.PaintArea;
+    GraphState& cur = gCurrentPlot.graph;
+    const Rgb penColorBefore = surface.GetPen().color;
+
+    // Plot rectangle, vertical positions counted from the bottom of the paint area.
+    const double h = static_cast<double>(area.bottom) - area.top;
+    const double w = static_cast<double>(area.right) - area.left;
+    int bottom = RoundPixel(relBottom * h + area.top);
+    int top = RoundPixel(relTop * h + area.top);
+    const int left = RoundPixel(relLeft * w + area.left);
+    const int right = RoundPixel(relRight * w + area.left);
+    cur.left = left;
+    cur.right = right;
+    cur.bottom = bottom;
+    cur.top = top;
+    const auto within = [](int v, int lo, int hi) { return lo <= v && v <= hi; };
+    if (!within(bottom, area.top, area.bottom) || !within(top, area.top, area.bottom) ||
+        !within(left, area.left, area.right) || !within(right, area.left, area.right) ||
+        left == right || bottom == top) {
+        return;
+    }
+    bottom = area.bottom - bottom;
+    top = area.bottom - top;
+    cur.bottom = bottom;
+    cur.top = top;
+
+    if (gPlot.fillBackground) {
+        const Brush saved = surface.GetBrush();
+        surface.SetBrush(Brush{gPlot.backgroundColor, BrushStyle::Solid});
+        surface.FillRect(left, top, right, bottom);
+        surface.SetBrush(saved);
+    }
+
+    if (autoScale == 1) {
+        CalculeMinMaxListe(1, ymin, ymax, yList, first, last);
+        if (xDataFlag == 1) {
+            CalculeMinMaxListe(1, xmin, xmax, xList, first, last);
+        } else {
+            xmin = first;
+            xmax = last;
+        }
+    }
+    if (xDataFlag != 1) {
+        xmin = (xmin + gPlot.xIndexOffset) * gPlot.xIndexScale;
+        xmax = (xmax + gPlot.xIndexOffset) * gPlot.xIndexScale;
+    }
+    for (double* bound : {&xmin, &xmax, &ymin, &ymax}) {
+        if (std::isnan(*bound)) return;
+        *bound = std::clamp(*bound, -BoundLimit, BoundLimit);
+    }
+
+    WidenDegenerate(ymin, ymax);
+    WidenDegenerate(xmin, xmax);
+    const std::int32_t intervals = std::max(gPlot.MaxIntervals, 1);
+    if (xGrid == AutomaticStep) AutomaticGridStep(xmin, xmax, xStep, intervals);
+    if (yGrid == AutomaticStep) AutomaticGridStep(ymin, ymax, yStep, intervals);
+    CheckGridAndRound(xGrid, xmin, xmax, xStep, intervals);
+    CheckGridAndRound(yGrid, ymin, ymax, yStep, intervals);
+
+    cur.xScale = (right - left) / (xmax - xmin);
+    cur.yScale = (top - bottom) / (ymax - ymin);
+    const double xScale = cur.xScale;
+    const double yScale = cur.yScale;
+
+    if (gPlot.decorations) {
+        GraphState g = cur;
+        g.xMin = xmin;
+        g.xMax = xmax;
+        g.yMin = ymin;
+        g.yMax = ymax;
+        g.xStep = xStep;
+        g.yStep = yStep;
+        g.xKind = xKind;
+        g.yKind = yKind;
+        DrawDecorations(surface, g, xGrid, yGrid);
+    }
+
+    SetSolidPen(surface, gPlot.curveColor, 1);
+    const ListNode<CurveBlock>* yHead = ListFirst(yList);
+    const ListNode<CurveBlock>* xHead = ListFirst(xList);
+    if ((yHead != nullptr && !IsValidTypeData(yHead->payload.type)) ||
+        (xDataFlag == 1 && xHead != nullptr && !IsValidTypeData(xHead->payload.type))) {
+        FatalError("TypeData inconnu dans DessineListe (Devovida),Arret Prog");
+    }
+    // Only points present in the lists are read.
+    long readLast = std::min<long>(last, CurvePointCount(yList));
+    if (xDataFlag == 1) readLast = std::min(readLast, CurvePointCount(xList));
+    const long readFirst = std::max<std::int32_t>(first, 1);
+    CurveCursor yCursor = CursorAt(yList, readFirst);
+    CurveCursor xCursor = CursorAt(xList, readFirst);
+
+    const double epsY = (ymax - ymin) * 0.001;
+    const double epsX = (xmax - xmin) * 0.001;
+    const Rgb curveColor = gPlot.curveColor;
+    int prevX = 0;
+    int prevY = 0;
+    int firstX = 0;
+    int firstY = 0;
+    bool prevIn = false;
+    bool firstIn = false;
+    for (long k = readFirst; k <= readLast; ++k) {
+        double x = 0.0;
+        if (xDataFlag == 1) {
+            if (!ReadNext(xCursor, x)) FatalError("type de Data X inconnu dans DessineListe");
+        } else {
+            x = (static_cast<double>(k) + gPlot.xIndexOffset) * gPlot.xIndexScale;
+        }
+        double y = 0.0;
+        if (!ReadNext(yCursor, y)) FatalError("type de Data Y inconnu dans DessineListe");
+
+        const int px = AxisPixel(x, xmin, xmax, epsX, xScale, left, right + 1, left - 1);
+        const int py = AxisPixel(y, ymin, ymax, epsY, yScale, bottom, top - 1, bottom + 1);
+        const bool in = InsidePlot(px, py);
+        if (k == readFirst) {
+            prevX = firstX = px;
+            prevY = firstY = py;
+            prevIn = firstIn = in;
+        }
+        if (prevIn) {
+            switch (lineStyle) {
+                case StylePolyline:
+                case StyleClosed:
+                    if (in) DrawClippedSegment(surface, prevX, prevY, px, py);
+                    break;
+                case StyleSteps:
+                    if (in) {
+                        DrawClippedSegment(surface, prevX, prevY, px, prevY);
+                        DrawClippedSegment(surface, px, prevY, px, py);
+                    }
+                    break;
+                case StyleDots: surface.SetPixel(prevX, prevY, curveColor); break;
+                default: DrawCross(surface, prevX, prevY); break;
+            }
+        }
+        prevX = px;
+        prevY = py;
+        prevIn = in;
+    }
+    if (readFirst <= readLast && prevIn) {
+        switch (lineStyle) {
+            case StylePolyline:
+            case StyleSteps:
+            case StyleDots: surface.SetPixel(prevX, prevY, curveColor); break;
+            case StyleCrosses: DrawCross(surface, prevX, prevY); break;
+            case StyleClosed:
+                if (firstIn) DrawClippedSegment(surface, prevX, prevY, firstX, firstY);
+                break;
+            default: break;
+        }
+    }
+
+    cur.xMin = xmin;
+    cur.yMin = ymin;
+    cur.xMax = xmax;
+    cur.yMax = ymax;
+    cur.relLeft = relLeft;
+    cur.relBottom = relBottom;
+    cur.relRight = relRight;
+    cur.relTop = relTop;
+    cur.first = first;
+    cur.last = last;
+    cur.lineStyle = lineStyle;
+    cur.yGrid = yGrid;
+    gCurrentPlot.xGrid = xGrid;
+    cur.xDataFlag = xDataFlag;
+    cur.xStep = xStep;
+    cur.yStep = yStep;
+    cur.yType = yHead != nullptr ? yHead->payload.type : 0;
+    cur.xKind = xKind;
+    cur.yKind = yKind;
+    cur.xIndexScale = gPlot.xIndexScale;
+    cur.xIndexOffset = gPlot.xIndexOffset;
+
+    if (gPlot.decorations) DrawTitles(surface, cur);
+
+    SetSolidPen(surface, penColorBefore, 1);
+}
+
+namespace {
+
+// The one-block lists NewDessine hands to DessineListe, released however the call ends.
+struct TwoLists {
+    CurveList x;
+    CurveList y;
+    TwoLists() = default;
+    TwoLists(const TwoLists&) = delete;
+    TwoLists& operator=(const TwoLists&) = delete;
+    ~TwoLists() {
+        ListFree(x);
+        ListFree(y);
+    }
+};
+
+constexpr std::int32_t MaxBlockPoints = 65535;
+
+}  // namespace
+
+void NewDessine(Canvas& surface, std::int32_t xDataFlag, std::int32_t autoScale, double xmin,
+                double xmax, double ymin, double ymax, double relLeft, double relRight,
+                double relBottom, double relTop, void* xData, void* yData, std::int32_t first,
+                std::int32_t last, std::int32_t lineStyle, std::int32_t xGrid, std::int32_t yGrid,
+                double xStep, double yStep, std::int32_t typeData, std::int32_t xKind,
+                std::int32_t yKind) {
+    if (xData != nullptr && !IsValidTypeData(typeData)) {
+        FatalError("TypeData inconnu dans DessineListe (Devovida),Arret Prog");
+    }
+    if (yData != nullptr && !IsValidTypeData(typeData)) {
+        FatalError("TypeData inconnu dans NewDessine (Devovida),Arret Prog");
+    }
+    last = std::min(last, MaxBlockPoints);
+    const auto count = static_cast<std::uint16_t>(std::max(last, 0));
+    const auto type = static_cast<std::uint16_t>(typeData);
+    TwoLists lists;
+    ListAppend(lists.x, CurveBlock{xData, count, type});
+    ListAppend(lists.y, CurveBlock{yData, count, type});
+    DessineListe(surface, xDataFlag, autoScale, xmin, xmax, ymin, ymax, relLeft, relRight,
+                 relBottom, relTop, lists.x, lists.y, first, last, lineStyle, xGrid, yGrid, xStep,
+                 yStep, xKind, yKind);
+}
+
+void NewDessineSameGrid(Canvas& surface, std::int32_t xDataFlag, std::int32_t autoScale,
+                        double xmin, double xmax, double ymin, double ymax, double relLeft,
+                        double relRight, double relBottom, double relTop, void* xData,
+                        void* yData, std::int32_t first, std::int32_t last,
+                        std::int32_t lineStyle, std::int32_t grid, double xStep, double yStep,
+                        std::int32_t typeData, std::int32_t xKind, std::int32_t yKind) {
+    NewDessine(surface, xDataFlag, autoScale, xmin, xmax, ymin, ymax, relLeft, relRight,
+               relBottom, relTop, xData, yData, first, last, lineStyle, grid, grid, xStep, yStep,
+               typeData, xKind, yKind);
+}
+
+void SaveGraphState(GraphState& gs) { gs = gCurrentPlot.graph; }
+
+void RestoreGraphState(const GraphState& gs) { gCurrentPlot.graph = gs; }
+
+PixelPoint DataToPixel(double x, double y) {
+    const GraphState& g = gCurrentPlot.graph;
+    double px = (x - g.xMin) * g.xScale + g.left;
+    double py = (y - g.yMin) * g.yScale + g.bottom;
+    if (std::isnan(px)) px = g.right + 1.0;
+    if (std::isnan(py)) py = g.bottom + 1.0;
+    if (px < 0) px = -1.0;
+    if (px < g.left) px = g.left;
+    if (px > g.right) px = g.right + 1.0;
+    if (py < g.top) py = g.top - 1.0;
+    if (py > g.bottom) py = g.bottom + 1.0;
+    return PixelPoint{RoundPixel(px), RoundPixel(py)};
+}
+
+DataPoint PixelToData(int px, int py) {
+    const GraphState& g = gCurrentPlot.graph;
+    return DataPoint{(px - g.left) / g.xScale + g.xMin, (py - g.bottom) / g.yScale + g.yMin};
+}
+
+PlacedRect PlaceRect(int originX, int originY, int width, int height, double relLeft,
+                     double relRight, double relTop, double relBottom) {
+    if (!(relLeft >= 0)) relLeft = 0;
+    if (!(relRight <= 1)) relRight = 1;
+    if (!(relTop >= 0)) relTop = 0;
+    if (!(relBottom <= 1)) relBottom = 1;
+    if (relRight < relLeft) std::swap(relLeft, relRight);
+    if (relBottom < relTop) std::swap(relTop, relBottom);
+    const auto widen = [](double& low, double& high) {
+        if (high - low < 0.05) {
+            high = low + 0.05;
+            if (high > 1) {
+                high = 1;
+                low = 0.95;
+            }
+        }
+    };
+    widen(relLeft, relRight);
+    widen(relTop, relBottom);
+    PlacedRect r;
+    r.height = std::max(RoundPixel((relBottom - relTop) * height), 5);
+    r.width = std::max(RoundPixel((relRight - relLeft) * width), 5);
+    r.left = RoundPixel(width * relLeft) + originX;
+    r.top = RoundPixel(height * relTop) + originY;
+    return r;
+}
+
+}  // namespace qor

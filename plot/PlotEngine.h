@@ -1,0 +1,190 @@
+// plot/PlotEngine.h — the plotting library: settings, scaling, grids, labels and curve drawing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "plot/Canvas.h"
+#include "plot/CurveList.h"
+#include "plot/DotFont.h"
+
+namespace qor {
+
+// AxisKind: how an axis position v becomes the number printed as its label. 1: v; 2: ln v;
+// 3: e^v; 4: 20 ln v / ln 10 (decibels). 51..54 are the same and also label every grid line;
+// any other kind prints no labels. A logarithmic frequency axis plots ln w with kind 3.
+inline constexpr std::int32_t AxisLinear = 1;
+inline constexpr std::int32_t AxisLn = 2;
+inline constexpr std::int32_t AxisExp = 3;
+inline constexpr std::int32_t AxisDecibel = 4;
+inline constexpr std::int32_t AxisGridLabels = 50;  // added to a kind: labels on the grid too
+
+// LineStyle codes; any other value draws crosses, except on the last point.
+inline constexpr std::int32_t StylePolyline = 0;
+inline constexpr std::int32_t StyleSteps = 1;  // horizontal to the next X, then vertical
+inline constexpr std::int32_t StyleDots = 2;
+inline constexpr std::int32_t StyleCrosses = 3;
+inline constexpr std::int32_t StyleClosed = 4;  // polyline, then the last point joined to the first
+
+// Grid flags: 0 = no grid and no bound rounding; AutomaticStep = smallest power of ten (from
+// 1e-9 up) giving fewer than MaxIntervals intervals; any other value = the caller's step.
+inline constexpr std::int32_t AutomaticStep = 1000;
+
+// LabelPlacement: Y labels left of the frame right-aligned (2), inside the frame left-aligned
+// (1); 100 = no tick labels at all; any other value = X labels only.
+inline constexpr std::uint8_t LabelsLeft = 2;
+inline constexpr std::uint8_t LabelsInside = 1;
+inline constexpr std::uint8_t NoLabels = 100;
+
+// The library's settings, one set for the whole process.
+struct PlotSettings {
+    bool fillBackground = false;  // the next DessineListe erases its plot rectangle first
+    bool blackAndWhite = false;   // read by the frequency curves only
+    Rgb backgroundColor = ColorWhite;
+    Rgb gridColor = ColorGray;  // frame and grid lines
+    Rgb labelColor = ColorNavy;  // tick labels
+    Rgb curveColor = ColorBlack;
+    bool decorations = true;  // frame, grid, labels and titles
+    std::uint8_t LabelPlacement = LabelsLeft;
+    std::string mainTitle;  // above the frame
+    std::string xTitle;     // inside the frame along its bottom edge
+    std::string yTitle;     // inside the frame along its left edge, reading upwards
+    std::int32_t MaxIntervals = 15;
+    double xIndexScale = 1.0;  // without X data, X of point k is (k + offset) x scale
+    double xIndexOffset = 0.0;
+};
+extern PlotSettings gPlot;
+
+// A copy of the geometry of one drawn plot, owned by whoever saved it.
+struct GraphState {
+    std::int32_t left = 0;    // plot rectangle in surface pixels, edges included;
+    std::int32_t right = 0;   // bottom is the larger y
+    std::int32_t bottom = 0;
+    std::int32_t top = 0;
+    double xScale = 0.0;  // pixels per X unit, (right - left) / (xMax - xMin)
+    double yScale = 0.0;  // pixels per Y unit, (top - bottom) / (yMax - yMin), negative
+    double xMin = 0.0;    // bounds after rounding to the grid
+    double yMin = 0.0;
+    double xMax = 0.0;
+    double yMax = 0.0;
+    double relLeft = 0.0;  // relative position as the caller passed it
+    double relBottom = 0.0;
+    double relRight = 0.0;
+    double relTop = 0.0;
+    std::int32_t first = 0;  // point range drawn
+    std::int32_t last = 0;
+    std::int32_t lineStyle = 0;
+    std::int32_t yGrid = 0;  // 0 when the grid was switched off
+    std::int32_t xDataFlag = 0;  // 1 when X came from an X list
+    double xStep = 0.0;
+    double yStep = 0.0;
+    std::int32_t yType = 0;  // TypeData of the Y list
+    std::int32_t xKind = 0;
+    std::int32_t yKind = 0;
+    double xIndexScale = 1.0;
+    double xIndexOffset = 0.0;
+};
+
+// The current plot: what the last DessineListe drew, or what RestoreGraphState installed.
+struct CurrentPlot {
+    GraphState graph{};
+    std::int32_t xGrid = 0;  // a GraphState does not carry it
+};
+extern CurrentPlot gCurrentPlot;
+
+// Start-up values of gPlot and of the current plot.
+void ResetPlotSettings();
+
+// Each title is cut to 255 characters.
+void SetTitles(std::string_view mainTitle, std::string_view xTitle, std::string_view yTitle);
+void SetGridColor(Rgb color);
+void SetLabelColor(Rgb color);
+void SetCurveColor(Rgb color);
+
+// left <= x <= right and top <= y <= bottom of the current plot rectangle.
+[[nodiscard]] bool InsidePlot(int x, int y);
+// When both ends are InsidePlot, a line from (x1, y1) to (x2, y2) with the surface's pen (end
+// pixel excluded); otherwise nothing: a segment is never cut at the frame.
+void DrawClippedSegment(Canvas& surface, int x1, int y1, int x2, int y2);
+
+// Draws points first..last of the curve (xList, yList) into the rectangle given by relLeft,
+// relRight (fractions of PaintArea from its left) and relBottom, relTop (from its bottom).
+// xDataFlag 1 reads X from xList, any other value takes X of point k = (k + xIndexOffset) x
+// xIndexScale. autoScale 1 takes the bounds from the data (clamping it in place, see
+// CalculeMinMaxListe); otherwise the given bounds are used. Pixels are rounded halves to even.
+// Bound rounding, automatic steps, grids and labels follow the grid flags and AxisKinds above;
+// points beyond the bounds land one pixel outside the frame and are not drawn.
+// Nothing is drawn when last < first, or when the rectangle is empty or leaves PaintArea.
+// Robustness beyond that: only points that exist in the lists are read; bounds are kept within
+// +-1e300 and a bound that is not a number draws nothing after the background; a range too
+// narrow to widen by 1e-9 at its magnitude is widened relatively; a step that is not a positive
+// finite number switches its grid off.
+// Fatal errors: "TypeData inconnu dans DessineListe (Devovida),Arret Prog" when the first block
+// of the Y list (or of the X list, with xDataFlag 1) has a type above 12; "type de Data X
+// inconnu dans DessineListe" / "type de Data Y inconnu dans DessineListe" when a point of type
+// 6, 7, 8, 9 or 11 is read; those of CalculeMinMaxListe with autoScale 1.
+void DessineListe(Canvas& surface, std::int32_t xDataFlag, std::int32_t autoScale, double xmin,
+                  double xmax, double ymin, double ymax, double relLeft, double relRight,
+                  double relBottom, double relTop, CurveList& xList, CurveList& yList,
+                  std::int32_t first, std::int32_t last, std::int32_t lineStyle, std::int32_t xGrid,
+                  std::int32_t yGrid, double xStep, double yStep, std::int32_t xKind,
+                  std::int32_t yKind);
+
+// DessineListe over plain arrays of `typeData` elements whose first element is point 1; each
+// must hold at least `last` elements. xData may be null when xDataFlag is not 1. The arrays stay
+// the caller's (clamped in place with autoScale 1); last above 65,535 is taken as 65,535.
+// Fatal errors, before anything is drawn: "TypeData inconnu dans DessineListe (Devovida),Arret
+// Prog" when xData is given and typeData is not 0..12, else "TypeData inconnu dans NewDessine
+// (Devovida),Arret Prog" when yData is given and typeData is not 0..12.
+void NewDessine(Canvas& surface, std::int32_t xDataFlag, std::int32_t autoScale, double xmin,
+                double xmax, double ymin, double ymax, double relLeft, double relRight,
+                double relBottom, double relTop, void* xData, void* yData, std::int32_t first,
+                std::int32_t last, std::int32_t lineStyle, std::int32_t xGrid, std::int32_t yGrid,
+                double xStep, double yStep, std::int32_t typeData, std::int32_t xKind,
+                std::int32_t yKind);
+
+// NewDessine with one grid flag for both axes.
+void NewDessineSameGrid(Canvas& surface, std::int32_t xDataFlag, std::int32_t autoScale,
+                        double xmin, double xmax, double ymin, double ymax, double relLeft,
+                        double relRight, double relBottom, double relTop, void* xData,
+                        void* yData, std::int32_t first, std::int32_t last,
+                        std::int32_t lineStyle, std::int32_t grid, double xStep, double yStep,
+                        std::int32_t typeData, std::int32_t xKind, std::int32_t yKind);
+
+void SaveGraphState(GraphState& gs);
+// Makes gs the current plot; the current X grid flag is left as it was.
+void RestoreGraphState(const GraphState& gs);
+
+struct PixelPoint {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    friend constexpr bool operator==(const PixelPoint&, const PixelPoint&) = default;
+};
+struct DataPoint {
+    double x = 0.0;
+    double y = 0.0;
+};
+
+// Pixel of a data point in the current plot, clamped: left of the frame gives left, right of
+// it right + 1, above it top - 1, below it bottom + 1; a coordinate that is not a number gives
+// right + 1 or bottom + 1 (outside, so no segment is drawn at it).
+[[nodiscard]] PixelPoint DataToPixel(double x, double y);
+// Data point of a pixel in the current plot, unclamped.
+[[nodiscard]] DataPoint PixelToData(int px, int py);
+
+struct PlacedRect {
+    std::int32_t top = 0;
+    std::int32_t left = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    friend constexpr bool operator==(const PlacedRect&, const PlacedRect&) = default;
+};
+
+// Places a rectangle inside a client area (origin and size) from relative edges: each kept in
+// 0..1 (not-a-number taken as the nearer end), swapped when reversed, at least 0.05 apart; width
+// and height at least 5 pixels.
+[[nodiscard]] PlacedRect PlaceRect(int originX, int originY, int width, int height, double relLeft,
+                                   double relRight, double relTop, double relBottom);
+
+}  // namespace qor
