@@ -1,0 +1,215 @@
+// plot/PlotWindow.cpp — events of the plot window: placement, feedback, read-out and zoom.
+#include "plot/PlotWindow.h"
+
+#include <cmath>
+#include <utility>
+
+#include "core/Text.h"
+
+namespace qor {
+
+PlotWindowState gPlotWindow;
+
+void ResetPlotWindowState() { gPlotWindow = PlotWindowState{}; }
+
+namespace {
+
+constexpr int ReadoutDigits = 7;
+
+int ClampInto(int v, int low, int high) {
+    if (v < low) v = low;
+    if (v > high) v = high;
+    return v;
+}
+
+bool Contains(const GraphState& g, int x, int y) {
+    return g.left <= x && x <= g.right && g.top <= y && y <= g.bottom;
+}
+
+}  // namespace
+
+PlotWindow::PlotWindow() = default;
+
+void PlotWindow::SetRepaint(std::int32_t plotMode, PlotRepaint repaint) {
+    if (plotMode == PlotModeFrequency) frequencyRepaint = std::move(repaint);
+    if (plotMode == PlotModeTime) timeRepaint = std::move(repaint);
+}
+
+void PlotWindow::SetClientArea(int left, int top, int width, int height) {
+    client = ControlPlace{left, top, width, height};
+}
+
+bool PlotWindow::PopupItemEnabled(int index) const {
+    return index >= 0 && index < 4 && popupEnabled[index];
+}
+
+const GraphState* PlotWindow::Graph(int index) const {
+    const std::optional<GraphState>& graph =
+        index == 1 ? gPlotWindow.firstGraph : gPlotWindow.secondGraph;
+    if ((index != 1 && index != 2) || !graph.has_value()) return nullptr;
+    return &*graph;
+}
+
+int PlotWindow::HitTest(int x, int y) const {
+    for (const int index : {1, 2}) {
+        const GraphState* graph = Graph(index);
+        if (graph != nullptr && Contains(*graph, x, y)) return index;
+    }
+    return 0;
+}
+
+void PlotWindow::ResizeChart() {
+    const PlacedRect r = PlaceRect(client.left, client.top, client.width, client.height, 0.01,
+                                   0.99, 0.1, 0.99);
+    if (gPlotWindow.contentIndicator >= 1) {
+        paintBoxPlace = ControlPlace{r.left, r.top, r.width, r.height};
+        if (paintBox.Width() != r.width || paintBox.Height() != r.height) {
+            paintBox.Resize(r.width, r.height);
+            feedbackShown = false;
+        }
+    }
+}
+
+bool PlotWindow::FormShow() {
+    currentGraph = 0;
+    if (gPlotWindow.contentIndicator <= 0) return true;
+    paintBoxVisible = true;
+    popupEnabled[2] = gPlotWindow.yScaleItemEnabled;
+    popupEnabled[3] = gPlotWindow.xScaleItemEnabled;
+    FormResize();
+    return false;
+}
+
+void PlotWindow::PlaceAgain() {
+    gPlotWindow.zoomRequest.zoomed = false;
+    currentGraph = 0;
+    paintBox.SetPenMode(PenMode::Copy);
+    ResizeChart();
+}
+
+void PlotWindow::FormResize() {
+    PlaceAgain();
+    PaintBox1Paint();  // the repaint the toolkit makes after a resize
+}
+
+void PlotWindow::PaintBox1Paint() {
+    paintBox.Clear(ColorWhite);
+    feedbackShown = false;
+    const std::int32_t mode = gPlotWindow.PlotMode;
+    if (mode == PlotModeFrequency && frequencyRepaint) frequencyRepaint(paintBox);
+    if (mode == PlotModeTime && timeRepaint) timeRepaint(paintBox);
+}
+
+void PlotWindow::SaveEtInitPen() {
+    savedPen = paintBox.GetPen();
+    paintBox.SetPen(Pen{ColorBlue, 1, PenStyle::Solid, PenMode::Invert});
+}
+
+void PlotWindow::RestorePen() { paintBox.SetPen(savedPen); }
+
+void PlotWindow::DrawLineOuRect(const GraphState& graph, int x, int y) {
+    if (dragging) {
+        paintBox.MoveTo(pressX, pressY);
+        paintBox.LineTo(x, pressY);
+        paintBox.LineTo(x, y);
+        paintBox.LineTo(pressX, y);
+        paintBox.LineTo(pressX, pressY);
+    } else {
+        paintBox.MoveTo(x, graph.bottom);
+        paintBox.LineTo(x, graph.top);
+        paintBox.MoveTo(graph.left, y);
+        paintBox.LineTo(graph.right, y);
+    }
+}
+
+void PlotWindow::ShowFeedback(const GraphState& graph, int x, int y) {
+    SaveEtInitPen();
+    DrawLineOuRect(graph, x, y);
+    RestorePen();
+    feedbackShown = true;
+}
+
+// Drawing the same figure again in invert mode gives the picture back.
+void PlotWindow::EraseFeedback() {
+    const GraphState* graph = Graph(currentGraph);
+    if (feedbackShown && graph != nullptr) {
+        SaveEtInitPen();
+        DrawLineOuRect(*graph, lastX, lastY);
+        RestorePen();
+    }
+    feedbackShown = false;
+}
+
+void PlotWindow::PaintBox1MouseMove(bool leftHeld, int x, int y) {
+    if (const GraphState* graph = Graph(currentGraph)) {
+        EraseFeedback();
+        if (leftHeld) {
+            x = ClampInto(x, graph->left, graph->right);
+            y = ClampInto(y, graph->top, graph->bottom);
+        }
+    }
+    currentGraph = HitTest(x, y);
+    const GraphState* graph = Graph(currentGraph);
+    if (graph == nullptr) {
+        valeurX = "X=?";
+        valeurY = "Y=?";
+        return;
+    }
+    lastX = x;
+    lastY = y;
+    ShowFeedback(*graph, x, y);
+    RestoreGraphState(*graph);
+
+    DataPoint p = PixelToData(x, y);
+    if (graph->xKind == AxisExp || graph->xKind == AxisExp + AxisGridLabels) p.x = std::exp(p.x);
+    valeurX = "X=" + FormatRealDigits(ReadoutDigits, p.x);
+    valeurY = "Y=" + FormatRealDigits(ReadoutDigits, p.y);
+}
+
+void PlotWindow::PaintBox1MouseDown(MouseButton button, int x, int y) {
+    if (button != MouseButton::Left) return;
+    if (const int hit = HitTest(x, y); hit != 0) {
+        EraseFeedback();  // the cross-hair, drawn while not yet dragging
+        currentGraph = hit;
+        dragging = true;
+        lastX = x;
+        lastY = y;
+    }
+    pressX = x;
+    pressY = y;
+}
+
+void PlotWindow::PaintBox1MouseUp(MouseButton button, int x, int y) {
+    if (button == MouseButton::Left) {
+        const GraphState* graph = Graph(currentGraph);
+        if (dragging && graph != nullptr) {
+            const GraphState g = *graph;
+            RestoreGraphState(g);
+            x = ClampInto(x, g.left, g.right);
+            y = ClampInto(y, g.top, g.bottom);
+            DataPoint low = PixelToData(pressX, pressY);
+            DataPoint high = PixelToData(x, y);
+            if (low.x > high.x) std::swap(low.x, high.x);
+            if (low.y > high.y) std::swap(low.y, high.y);
+            EraseFeedback();
+            paintBox.SetPen(Pen{ColorBlue, 1, PenStyle::Solid, PenMode::Copy});
+            ZoomRequest& zoom = gPlotWindow.zoomRequest;
+            zoom.subPlot = currentGraph == 1 ? 1 : 2;
+            zoom.xLow = low.x;
+            zoom.xHigh = high.x;
+            zoom.yLow = low.y;
+            zoom.yHigh = high.y;
+            currentGraph = 0;
+            zoom.zoomed = true;
+            PaintBox1Paint();
+        }
+        dragging = false;
+    } else if (button == MouseButton::Right) {
+        PlaceAgain();
+        dragging = false;
+        gPlotWindow.zoomRequest.zoomed = false;
+        PaintBox1Paint();
+    }
+}
+
+}  // namespace qor

@@ -1,0 +1,145 @@
+// plot/PlotWindow.h — the plot window TFicheGraphiques without its toolkit: placement of the
+// paint box, cross-hair and rectangle feedback, coordinate read-out and zoom requests.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "plot/Canvas.h"
+#include "plot/PlotEngine.h"
+
+namespace qor {
+
+// What the repaint routines draw when zoomed: the interval dragged in the data units of
+// hit-test graph `subPlot` (1 or 2), low <= high on both axes.
+struct ZoomRequest {
+    bool zoomed = false;
+    std::int32_t subPlot = 1;
+    double xLow = 0.0;
+    double xHigh = 0.0;
+    double yLow = 0.0;
+    double yHigh = 0.0;
+};
+
+inline constexpr std::int32_t PlotModeNone = 1;
+inline constexpr std::int32_t PlotModeTime = 2;
+inline constexpr std::int32_t PlotModeFrequency = 3;
+
+// State shared by the main window, the plot window and the repaint routines.
+struct PlotWindowState {
+    std::int32_t PlotMode = PlotModeNone;  // set by the main window before showing the window
+    std::int32_t contentIndicator = 0;     // 2 Bode (two graphs), 1 one graph, 0 nothing to show
+    bool xScaleItemEnabled = true;          // pop-up item 3 when the window is shown
+    bool yScaleItemEnabled = true;          // pop-up item 2 when the window is shown
+    ZoomRequest zoomRequest{};
+    // The plots the mouse can point at, tested in this order; each repaint saves its graphs
+    // here (Bode: magnitude first, phase second; one graph: first only).
+    std::optional<GraphState> firstGraph;
+    std::optional<GraphState> secondGraph;
+};
+extern PlotWindowState gPlotWindow;
+void ResetPlotWindowState();
+
+enum class MouseButton : std::uint8_t { Left, Right, Middle };
+
+// Draws the curves of the current PlotMode into the paint box: sets PaintArea from the canvas
+// size, reads gPlotWindow.zoomRequest, draws, and stores the hit-test graphs.
+using PlotRepaint = std::function<void(Canvas&)>;
+
+// A control's place in the client area.
+struct ControlPlace {
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    friend constexpr bool operator==(const ControlPlace&, const ControlPlace&) = default;
+};
+
+// The window's logic. The widget forwards its events here and blits PaintBox1() at
+// PaintBox1Place(); it shows ValeurX()/ValeurY() in its two labels after every event.
+// Pixel positions of mouse events are paint box pixels.
+class PlotWindow {
+public:
+    PlotWindow();
+
+    // The routine PaintBox1Paint runs when PlotMode is `plotMode` (PlotModeTime or
+    // PlotModeFrequency); an empty function draws nothing.
+    void SetRepaint(std::int32_t plotMode, PlotRepaint repaint);
+    // Client area of the window (initially 0, 0, 536 x 348); call FormResize afterwards.
+    void SetClientArea(int left, int top, int width, int height);
+
+    // Returns true when the window must close at once (content indicator 0 or less).
+    [[nodiscard]] bool FormShow();
+    // Unzoomed, no current graph, copy-mode pen, paint box placed again and repainted.
+    void FormResize();
+    // PaintBox1 := PlaceRect(client, 0.01, 0.99, 0.1, 0.99) when the content indicator is at
+    // least 1; the surface takes the new size.
+    void ResizeChart();
+    // Erases the paint box (white) and runs the repaint of the current PlotMode.
+    void PaintBox1Paint();
+
+    // Left press in a graph starts a drag there; other buttons do nothing.
+    void PaintBox1MouseDown(MouseButton button, int x, int y);
+    // Moves the feedback and updates the read-out: "X=" / "Y=" and 7 digits, or "X=?" / "Y=?"
+    // outside every graph. While the left button is held the position is kept on the border of
+    // the graph the drag is in.
+    void PaintBox1MouseMove(bool leftHeld, int x, int y);
+    // Left release after a press in a graph: zoom request (even for a single point) and repaint;
+    // right release: full view and repaint; other buttons: nothing.
+    void PaintBox1MouseUp(MouseButton button, int x, int y);
+
+    // While dragging, the rectangle from the press position to (x, y); otherwise a cross-hair
+    // through (x, y) across the graph's rectangle. Drawn with the current pen.
+    void DrawLineOuRect(const GraphState& graph, int x, int y);
+    // Saves the pen, then sets it to invert mode, blue, solid, width 1.
+    void SaveEtInitPen();
+    void RestorePen();
+
+    // The pop-up menu's copy commands carry no behaviour.
+    void OKCopieCouleurClick() {}
+    void CopieChartNoirEtBlanc() {}
+
+    [[nodiscard]] RasterCanvas& PaintBox1() { return paintBox; }
+    [[nodiscard]] const RasterCanvas& PaintBox1() const { return paintBox; }
+    [[nodiscard]] const ControlPlace& PaintBox1Place() const { return paintBoxPlace; }
+    [[nodiscard]] bool PaintBox1Visible() const { return paintBoxVisible; }
+    [[nodiscard]] const std::string& ValeurX() const { return valeurX; }
+    [[nodiscard]] const std::string& ValeurY() const { return valeurY; }
+    // Items 0..3 of PopupMenuGraphiques; false for any other index.
+    [[nodiscard]] bool PopupItemEnabled(int index) const;
+    [[nodiscard]] bool Dragging() const { return dragging; }
+    // 1 or 2: the hit-test graph under the cursor; 0: none.
+    [[nodiscard]] int CurrentGraph() const { return currentGraph; }
+
+private:
+    [[nodiscard]] int HitTest(int x, int y) const;
+    [[nodiscard]] const GraphState* Graph(int index) const;
+    void PlaceAgain();
+    void ShowFeedback(const GraphState& graph, int x, int y);
+    void EraseFeedback();
+
+    PlotRepaint timeRepaint;
+    PlotRepaint frequencyRepaint;
+    ControlPlace client{0, 0, 536, 348};
+    ControlPlace paintBoxPlace{82, 11, 244, 206};
+    RasterCanvas paintBox{244, 206};
+    bool paintBoxVisible = true;
+    bool popupEnabled[4] = {true, true, true, true};
+    std::string valeurX = "Valeur X";
+    std::string valeurY = "ValeurY";
+
+    int currentGraph = 0;
+    int lastX = 0;
+    int lastY = 0;
+    bool dragging = false;
+    int pressX = 0;
+    int pressY = 0;
+    Pen savedPen{};
+    // The feedback now on the surface, at (lastX, lastY) of the current graph; a repaint
+    // removes it, so only feedback still shown is erased.
+    bool feedbackShown = false;
+};
+
+}  // namespace qor
