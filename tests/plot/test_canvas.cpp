@@ -1,0 +1,154 @@
+// Raster surface: lines without their end pixel, pen widths, invert mode, fills and clipping.
+#include <vector>
+
+#include "plot/Canvas.h"
+#include "tests/plot/PlotTestSupport.h"
+
+namespace qor {
+namespace {
+
+using test::InkedPixels;
+using test::Px;
+using test::Sorted;
+
+class CanvasTest : public test::PlotTest {};
+
+TEST_F(CanvasTest, LinesCoverTheStartAndStopBeforeTheEnd) {
+    struct Case {
+        int x0, y0, x1, y1;
+        std::vector<Px> pixels;
+    };
+    const Case cases[] = {
+        {1, 1, 5, 1, {{1, 1}, {2, 1}, {3, 1}, {4, 1}}},
+        {5, 1, 1, 1, {{5, 1}, {4, 1}, {3, 1}, {2, 1}}},
+        {2, 6, 2, 3, {{2, 6}, {2, 5}, {2, 4}}},
+        // The minor coordinate is the nearest on the ideal line, halves away from the start.
+        {0, 0, 4, 2, {{0, 0}, {1, 1}, {2, 1}, {3, 2}}},
+        {4, 2, 0, 0, {{4, 2}, {3, 1}, {2, 1}, {1, 0}}},
+        {0, 0, 1, 3, {{0, 0}, {0, 1}, {1, 2}}},
+        {3, 3, 6, 6, {{3, 3}, {4, 4}, {5, 5}}},
+        {3, 3, 3, 3, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x0 << "," << c.y0 << " -> " << c.x1 << "," << c.y1);
+        RasterCanvas canvas(8, 8);
+        canvas.MoveTo(c.x0, c.y0);
+        canvas.LineTo(c.x1, c.y1);
+        EXPECT_EQ(InkedPixels(canvas), Sorted(c.pixels));
+        EXPECT_EQ(canvas.PenX(), c.x1);
+        EXPECT_EQ(canvas.PenY(), c.y1);
+    }
+}
+
+TEST_F(CanvasTest, PolylineJointsAreDrawnOnce) {
+    RasterCanvas canvas(8, 8);
+    canvas.SetPenMode(PenMode::Invert);
+    canvas.MoveTo(1, 1);
+    canvas.LineTo(5, 1);
+    canvas.LineTo(5, 5);
+    canvas.LineTo(1, 5);
+    canvas.LineTo(1, 1);
+    // Inverted twice a pixel would be white again: the closed square is complete.
+    EXPECT_EQ(InkedPixels(canvas).size(), 16u);
+    EXPECT_EQ(canvas.Pixel(5, 1), ColorBlack);
+    EXPECT_EQ(canvas.Pixel(1, 1), ColorBlack);
+}
+
+TEST_F(CanvasTest, WidePensAddLinesBelowOrToTheRight) {
+    RasterCanvas canvas(10, 10);
+    canvas.SetPen(Pen{ColorBlue, 3, PenStyle::Solid, PenMode::Copy});
+    canvas.MoveTo(1, 1);
+    canvas.LineTo(4, 1);  // major axis x: rows 1, 2, 3
+    canvas.MoveTo(7, 8);
+    canvas.LineTo(7, 6);  // major axis y: columns 7, 8, 9
+    std::vector<Px> expected;
+    for (int y = 1; y <= 3; ++y) {
+        for (int x = 1; x <= 3; ++x) expected.push_back({x, y});
+    }
+    for (int x = 7; x <= 9; ++x) {
+        expected.push_back({x, 8});
+        expected.push_back({x, 7});
+    }
+    EXPECT_EQ(InkedPixels(canvas), Sorted(expected));
+    EXPECT_EQ(canvas.Pixel(2, 2), ColorBlue);
+}
+
+TEST_F(CanvasTest, InvertModeComplementsAndDrawingTwiceRestores) {
+    RasterCanvas canvas(12, 12);
+    canvas.SetPixel(3, 3, ColorBlue);
+    const std::vector<std::uint32_t> before = canvas.Pixels();
+    canvas.SetPen(Pen{ColorBlue, 2, PenStyle::Solid, PenMode::Invert});
+    const auto figure = [&] {
+        canvas.MoveTo(0, 3);
+        canvas.LineTo(11, 3);
+        canvas.MoveTo(3, 0);
+        canvas.LineTo(9, 11);
+    };
+    figure();
+    EXPECT_EQ(canvas.Pixel(0, 3), ColorBlack);             // white inverted
+    EXPECT_EQ(canvas.Pixel(3, 3), MakeRgb(255, 255, 0));  // blue inverted, whatever the pen colour
+    figure();
+    EXPECT_EQ(canvas.Pixels(), before);
+}
+
+TEST_F(CanvasTest, FillLeavesTheRightColumnAndBottomRow) {
+    RasterCanvas canvas(6, 6);
+    canvas.SetBrush(Brush{ColorNavy, BrushStyle::Solid});
+    canvas.FillRect(1, 2, 4, 4);
+    EXPECT_EQ(InkedPixels(canvas, ColorWhite),
+              (std::vector<Px>{{1, 2}, {2, 2}, {3, 2}, {1, 3}, {2, 3}, {3, 3}}));
+    EXPECT_EQ(canvas.Pixel(2, 3), ColorNavy);
+
+    RasterCanvas untouched(6, 6);
+    untouched.FillRect(4, 4, 1, 1);  // inverted
+    untouched.FillRect(2, 2, 2, 5);  // empty
+    untouched.SetBrush(Brush{ColorNavy, BrushStyle::Clear});
+    untouched.FillRect(0, 0, 6, 6);
+    EXPECT_TRUE(InkedPixels(untouched).empty());
+
+    RasterCanvas clipped(4, 4);
+    clipped.SetBrush(Brush{ColorNavy, BrushStyle::Solid});
+    clipped.FillRect(-100, -100, 100, 100);
+    EXPECT_EQ(InkedPixels(clipped).size(), 16u);
+}
+
+TEST_F(CanvasTest, DrawingOutsideIsClippedAndFarLinesStayCheap) {
+    RasterCanvas canvas(16, 10);
+    canvas.SetPixel(-1, 0, ColorBlue);
+    canvas.SetPixel(16, 0, ColorBlue);
+    canvas.SetPixel(0, 10, ColorBlue);
+    EXPECT_TRUE(InkedPixels(canvas).empty());
+    EXPECT_EQ(canvas.Pixel(-1, -1), ColorBlack);
+
+    // Ends a billion pixels away: only the visible stretch is walked.
+    canvas.MoveTo(-1'000'000'000, 4);
+    canvas.LineTo(1'000'000'000, 4);
+    canvas.MoveTo(-1'000'000'000, -1'000'000'000);
+    canvas.LineTo(1'000'000'000, 1'000'000'000);
+    std::vector<Px> expected;
+    for (int x = 0; x < 16; ++x) expected.push_back({x, 4});
+    for (int i = 0; i < 10; ++i) {
+        if (i != 4) expected.push_back({i, i});
+    }
+    EXPECT_EQ(InkedPixels(canvas), Sorted(expected));
+}
+
+TEST_F(CanvasTest, ResizeAndZeroSizeSurfaces) {
+    RasterCanvas canvas(0, 0);
+    canvas.MoveTo(0, 0);
+    canvas.LineTo(5, 5);
+    canvas.FillRect(0, 0, 5, 5);
+    canvas.SetPixel(0, 0, ColorBlue);
+    EXPECT_TRUE(canvas.Pixels().empty());
+
+    canvas.SetPen(Pen{ColorNavy, 2, PenStyle::Solid, PenMode::Invert});
+    canvas.Resize(3, 2, ColorBlue);
+    EXPECT_EQ(canvas.Pixels(), std::vector<std::uint32_t>(6, 0x0000FF));
+    EXPECT_EQ(canvas.GetPen(), (Pen{ColorNavy, 2, PenStyle::Solid, PenMode::Invert}));
+    RasterCanvas negative(-4, 7);
+    EXPECT_EQ(negative.Width(), 0);
+    EXPECT_TRUE(negative.Pixels().empty());
+}
+
+}  // namespace
+}  // namespace qor
