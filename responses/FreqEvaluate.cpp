@@ -2,7 +2,6 @@
 #include "responses/FreqEvaluate.h"
 
 #include <algorithm>
-#include <array>
 #include <cfenv>
 #include <cmath>
 
@@ -14,6 +13,13 @@ namespace {
 
 constexpr const char* MsgBadInstruction = "Erreur dans le decodage d'une instruction";
 constexpr int TempCount = 50;
+
+// A temporary slot; left uninitialised, since only slots written earlier in the list are read.
+struct TempSlot {
+    double re;
+    double im;
+};
+using Temporaries = TempSlot[TempCount + 1];
 
 // The constant polynomial 1, denominator of the numerator and denominator operands.
 const Polynomial& UnitPolynomial() {
@@ -87,12 +93,12 @@ Complex StoredValue(int k, const Polynomial& num, const Polynomial& den, double 
     return ContinuousValue(num, den, delay, w);
 }
 
-Complex OperandValue(std::int32_t kind, std::int32_t index, double value,
-                     const std::array<Complex, TempCount + 1>& temps, double w) {
+Complex OperandValue(std::int32_t kind, std::int32_t index, double value, const Temporaries& temps,
+                     double w) {
     switch (kind) {
         case KindTemp:
             if (index < 1 || index > TempCount) break;
-            return temps[static_cast<std::size_t>(index)];
+            return {temps[index].re, temps[index].im};
         case KindNumber:
             return {value, 0.0};
         case KindTransfer:
@@ -142,8 +148,7 @@ Complex DiscreteFreqValue(const Transfer& t, double c, double s) {
 }
 
 Complex FreqEvaluate(const InstructionList& list, double w) {
-    // The temporaries of one call, slots 1..50; only slots written earlier in the list are read.
-    std::array<Complex, TempCount + 1> temps;
+    Temporaries temps;  // slots 1..50 of this call
     Complex current{1.0, 0.0};
     for (const ListNode<Instruction>* node = ListFirst(list); node != nullptr; node = node->next) {
         const Instruction& ins = node->payload;
@@ -162,7 +167,7 @@ Complex FreqEvaluate(const InstructionList& list, double w) {
         if (ins.resultKind != KindTemp || ins.result < 1 || ins.result > TempCount) {
             FatalError(MsgBadInstruction);
         }
-        temps[static_cast<std::size_t>(ins.result)] = current;
+        temps[ins.result] = {current.re, current.im};
     }
     return current;
 }

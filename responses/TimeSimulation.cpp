@@ -75,6 +75,37 @@ void FreeDummyState(StateSpace& ss) {
     FreeMatrix(ss.D, 1, 1, 1, 1);
 }
 
+// A history of `length` values, newest first, in a counted buffer of twice that length: every
+// value is written at p and p + length, so the window starting at p is always contiguous.
+class MirroredHistory {
+public:
+    explicit MirroredHistory(int length) : length_(length), buffer_(AllocVector<double>(0, 2 * length - 1)) {}
+    ~MirroredHistory() { FreeVector(buffer_, 0, 2 * length_ - 1); }
+    MirroredHistory(const MirroredHistory&) = delete;
+    MirroredHistory& operator=(const MirroredHistory&) = delete;
+
+    // Moves every value one place older; the window's element 0 is then the slot of the newest
+    // value, elements 1.. the former 0...
+    double* Advance() {
+        position_ = position_ == 0 ? length_ - 1 : position_ - 1;
+        return &buffer_[position_];
+    }
+    void SetNewest(double value) {
+        buffer_[position_] = value;
+        buffer_[position_ + length_] = value;
+    }
+    const double* Push(double value) {
+        double* window = Advance();
+        SetNewest(value);
+        return window;
+    }
+
+private:
+    int length_;
+    Vector<double> buffer_;
+    int position_ = 0;
+};
+
 // Working vectors of one integration, allocated once.
 struct Workspace {
     int n = 0;
@@ -275,20 +306,27 @@ bool SimuleTransfert(const Transfer& t, std::int32_t& count, const Vector<std::i
     if (count > curve.colHigh) count = curve.colHigh;
     if (count < 1) count = 1;
 
-    Vector<double> u = AllocVector<double>(0, num.degree);
-    Vector<double> y = AllocVector<double>(0, den.degree);
+    // The same sums as RecurrenceStep, in the same order, over histories kept in mirrored ring
+    // buffers instead of being shifted at every sample.
+    MirroredHistory u(num.degree + 1);
+    MirroredHistory y(den.degree + 1);
     const std::int16_t type = inputTypes[1];
     for (int i = 0; i < count; ++i) {
         double input = 0.0;
         if (type == ResponseImpulse) input = i == 0 ? 1.0 : 0.0;
         if (type == ResponseStep) input = 1.0;
         if (type == ResponseRamp) input = i;
-        const double output = RecurrenceStep(work, u, y, input);
+        const double* inputs = u.Push(input);
+        double s1 = 0.0;
+        for (int k = 0; k <= num.degree; ++k) s1 += num.coeff[static_cast<std::size_t>(k)] * inputs[k];
+        double* outputs = y.Advance();
+        double s2 = 0.0;
+        for (int k = 1; k <= den.degree; ++k) s2 += den.coeff[static_cast<std::size_t>(k)] * outputs[k];
+        const double output = (s1 - s2) / den.coeff[0];
+        y.SetNewest(output);
         curve(0, i + 1) = i * te;
         curve(1, i + 1) = output;
     }
-    FreeVector(u, 0, num.degree);
-    FreeVector(y, 0, den.degree);
     return true;
 }
 
