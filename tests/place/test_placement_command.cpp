@@ -2,8 +2,9 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <sstream>
 #include <initializer_list>
+#include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -216,6 +217,29 @@ TEST_F(PlacementCommandTest, DegreeFiftyDesignThroughTheTable) {
     EXPECT_EQ(Numerator("S").degree, 25);
     EXPECT_EQ(Numerator("R").degree, 24);
     EXPECT_EQ(gTable.Transfers[FindTransfer("C")].denominator.degree, 25);
+}
+
+// A NaN stored by other means (no script line yields one) is refused before the decomposition.
+TEST_F(PlacementCommandTest, StoredNanIsRefused) {
+    ASSERT_EQ(ExecuteScript(InitialDesignScript()).failedLine, 0);
+    gTable.Transfers[FindTransfer("A")].numerator.coeff[1] = std::numeric_limits<double>::quiet_NaN();
+    PlacementScripts scripts;
+    scripts.MemoPlacementDePoles = {};
+    const PlacementOutcome outcome = DeterminerCRRfSSfparplacementdepoles1Click(scripts);
+    EXPECT_EQ(outcome.message, "Pb De calcul dans le placement de poles");
+    EXPECT_EQ(FindTransfer("R"), 0);
+}
+
+// Repeated singular values (B·RF = 1 makes most of the system an identity) can leave the
+// decomposition's exact convergence test stuck half an ulp away, and SvdCmp then ends the
+// program with "no convergence in  SVD". To be enabled once SvdCmp no longer stalls there.
+TEST_F(PlacementCommandTest, DISABLED_SvdStallOnRepeatedSingularValues) {
+    PlacementScripts scripts;
+    scripts.MemoPlacementDePoles = {"A=p+0.1", "B=2", "RF=1", "SF=p*p-0.5*p+1.3",
+                                    "DBF=(p+1)*(p+1)*(p+1)*(p+1)"};
+    PlacementOutcome outcome;
+    ASSERT_NO_THROW(outcome = DeterminerCRRfSSfparplacementdepoles1Click(scripts));
+    EXPECT_EQ(outcome.message, "");
 }
 
 // A transfer of unknown kind (-1) takes the kind of the design.
