@@ -101,12 +101,12 @@ void RoundBounds(double& lo, double& hi, double s) {
 }
 
 // Widens a range narrower than 1e-9 by 1e-9 on each side, or relatively when 1e-9 is lost at
-// the magnitude of the bounds.
+// the magnitude of the bounds (the bounds would stay equal). Reversed bounds stay reversed.
 void WidenDegenerate(double& lo, double& hi) {
     if (hi - lo > DegenerateWidth) return;
     hi += DegenerateWidth;
     lo -= DegenerateWidth;
-    if (hi > lo) return;
+    if (hi != lo) return;
     const double width = std::max(std::fabs(lo), std::fabs(hi)) * DegenerateWidth;
     hi += width;
     lo -= width;
