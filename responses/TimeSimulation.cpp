@@ -128,6 +128,30 @@ struct Workspace {
     Workspace& operator=(const Workspace&) = delete;
 };
 
+// True when rows 2..n of A hold only the subdiagonal 1 and B is (B1, 0, ..., 0), as in the
+// controllable canonical realisation.
+bool IsCompanionForm(const StateSpace& ss) {
+    for (int i = 2; i <= ss.n; ++i) {
+        if (ss.B(i, 1) != 0.0) return false;
+        for (int j = 1; j <= ss.n; ++j) {
+            if (ss.A(i, j) != (j == i - 1 ? 1.0 : 0.0)) return false;
+        }
+    }
+    return true;
+}
+
+// StateDerivative for a companion form, without the products by the zeros of rows 2..n. For
+// finite states the value is the same to the bit: there the sum of the row is +0 + x(i-1) plus
+// zeros, which is x(i-1) with -0 turned into +0, as `+ 0.0` does.
+void CompanionDerivative(const StateSpace& ss, const Vector<double>& x, const Vector<double>& u,
+                         Vector<double>& dx) {
+    const double* first = ss.A.Row(1);
+    double sum = 0.0;
+    for (int j = 1; j <= ss.n; ++j) sum += first[j - 1] * x[j];
+    dx[1] = sum + ss.B(1, 1) * u[1];
+    for (int i = 2; i <= ss.n; ++i) dx[i] = (0.0 + x[i - 1]) + 0.0 * u[1];
+}
+
 // The integration proper over a realisation of order >= 1. Returns the success flag.
 bool Integrate(const StateSpace& ss, std::int32_t& count, const Vector<std::int16_t>& inputTypes,
                double t0, double tf, Matrix& curve) {
@@ -138,6 +162,14 @@ bool Integrate(const StateSpace& ss, std::int32_t& count, const Vector<std::int1
     const double hmax = span / LargestStepDivisor;
     const double interval = span / budget;
     Workspace w(n);
+    const bool companion = IsCompanionForm(ss);
+    const auto derivative = [&](const Vector<double>& x, Vector<double>& dx) {
+        if (companion) {
+            CompanionDerivative(ss, x, w.u, dx);
+        } else {
+            StateDerivative(ss, x, w.u, dx);
+        }
+    };
 
     double t = t0;
     double h = span / StepsPerSpan;
@@ -149,7 +181,7 @@ bool Integrate(const StateSpace& ss, std::int32_t& count, const Vector<std::int1
     while (t < tf && h >= hmin && stored < budget) {
         if (t + h > tf) h = tf - t;
 
-        StateDerivative(ss, w.x, w.u, w.k[0]);
+        derivative(w.x, w.k[0]);
         for (int s = 1; s < Stages; ++s) {
             for (int i = 1; i <= n; ++i) {
                 double sum = 0.0;
@@ -157,7 +189,7 @@ bool Integrate(const StateSpace& ss, std::int32_t& count, const Vector<std::int1
                 w.stageState[i] = w.x[i] + h * sum;
             }
             // The inputs are constant: u(t + Nodes[s]·h) is u.
-            StateDerivative(ss, w.stageState, w.u, w.k[static_cast<std::size_t>(s)]);
+            derivative(w.stageState, w.k[static_cast<std::size_t>(s)]);
         }
 
         // The state with the largest error-to-tolerance ratio (the first one on ties).
