@@ -245,6 +245,16 @@ TEST_F(TransformTest, CharacteristicPolynomialKeepsStructuralZeros) {
     }
 }
 
+TEST_F(TransformTest, CharacteristicPolynomialOfEntriesAtTheEndsOfTheRange) {
+    OwnedMatrix m{{1, 1.5e308}, {1e-300, 2}};
+    std::feclearexcept(FE_ALL_EXCEPT);
+    const Polynomial p = CharacteristicPolynomial(m.m, 2);
+    EXPECT_FALSE(std::fetestexcept(FE_OVERFLOW | FE_INVALID | FE_DIVBYZERO));
+    EXPECT_NEAR(p.coeff[0], 2 - 1.5e8, 1e-7);
+    EXPECT_EQ(p.coeff[1], -3.0);
+    EXPECT_EQ(p.coeff[2], 1.0);
+}
+
 // det(x·I − M) of a 50 × 50 matrix by LU in long double, against the polynomial at a few points.
 TEST_F(TransformTest, CharacteristicPolynomialOfOrderFifty) {
     std::mt19937 random(24);
