@@ -293,15 +293,24 @@ bool Diagonalise(const SvdWork& work, double* w, double norm) {
                 return false;
             }
             // Split test: find the start l of the unreduced block ending at k (rv1[0] is always
-            // 0, so the search stops at l = 0 at the latest).
+            // 0, so the search stops at l = 0 at the latest). The exact test can stall when two
+            // singular values are equal: the sweeps then leave an element of half an ulp of the
+            // norm that adding to the norm still rounds upwards. Past 30 passes, an element of at
+            // most one epsilon of the norm also counts as negligible, so that such a matrix
+            // converges instead of reaching "no convergence"; before that, the exact test alone
+            // decides.
+            const bool relaxed = pass > 30;
+            const auto splits = [&](double e) {
+                return negligible(e) || (relaxed && std::fabs(e) <= DBL_EPSILON * norm);
+            };
             bool cancel = true;
             int l = k;
             for (; l >= 0; --l) {
-                if (l == 0 || negligible(rv1[l])) {
+                if (l == 0 || splits(rv1[l])) {
                     cancel = false;
                     break;
                 }
-                if (negligible(w[l - 1])) break;
+                if (splits(w[l - 1])) break;
             }
             if (cancel) {
                 // w[l - 1] is negligible: chase rv1[l] out of the block with rotations.

@@ -16,8 +16,11 @@ void MulMatrice(Matrix& destination, const Matrix& x, const Matrix& y, int rowsX
 
 // A (m rows, n columns, m >= n) = U·diag(W)·Vᵀ; W is 1..n, V is n × n, U is m × n (U may be
 // A, which is otherwise left unchanged). Golub–Reinsch: the singular values are not sorted, they
-// stay where the diagonalisation leaves them. Fatal: "indices incorrects dans SvdCmp (unité Svd)"
-// when m < n, "no convergence in  SVD" after 99 QR passes on one value. A matrix holding a NaN or
+// stay where the diagonalisation leaves them. An element is negligible when adding it to the norm
+// estimate leaves the estimate unchanged; after 30 passes on one value, also when it is at most
+// one epsilon of the estimate (equal singular values can otherwise stall the exact test).
+// Fatal: "indices incorrects dans SvdCmp (unité Svd)" when m < n, "no convergence in  SVD" after
+// 99 QR passes on one value. A matrix holding a NaN or
 // an infinity (or one that makes the passes produce one) gives NaN in U, W and V with the
 // invalid-operation flag raised, never the convergence failure.
 void SvdCmp(const Matrix& a, Matrix& u, Matrix& v, Vector<double>& w, int m, int n);

@@ -144,6 +144,22 @@ TEST_F(MatrixTest, SvdCmpReconstructsRandomAndRankDeficientMatrices) {
     }
 }
 
+// Two equal singular values left the exact negligibility test half an ulp short forever; this
+// matrix comes from a pole placement design (A = p + 0.1, B = 2, SF = p² − 0.5p + 1.3).
+TEST_F(MatrixTest, SvdCmpConvergesOnRepeatedSingularValues) {
+    OwnedMatrix a{{0.13, 1, 0, 0}, {1.25, 0, 1, 0}, {-0.40000000000000002, 0, 0, 1}, {1, 0, 0, 0}};
+    OwnedMatrix u(4, 4), v(4, 4), inverse(4, 4), product(4, 4);
+    Vector<double> w = AllocVector<double>(1, 4);
+    SvdCmp(a.m, u.m, v.m, w, 4, 4);
+    ExpectValidDecomposition(a, u, v, w);
+    FreeVector(w, 1, 4);
+    PseudoInverse(inverse.m, a.m, 4, 4);
+    MulMatrice(product.m, inverse.m, a.m, 4, 4, 4, 4, 1, 1);
+    for (int i = 1; i <= 4; ++i) {
+        for (int j = 1; j <= 4; ++j) EXPECT_NEAR(product(i, j), i == j ? 1.0 : 0.0, 1e-14);
+    }
+}
+
 TEST_F(MatrixTest, SvdCmpLeavesSingularValuesUnsorted) {
     OwnedMatrix a{{1e-12, 0}, {0, 2}};
     OwnedMatrix u(2, 2), v(2, 2);
