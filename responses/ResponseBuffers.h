@@ -4,7 +4,7 @@
 namespace qor {
 
 // Releases every response buffer that exists: the four curve tables of gTimeResults and the
-// pulsation, real-part and imaginary-part vectors of gFrequencyResults. Every released
+// pulsation vector and the real and imaginary parts of gFrequencyResults. Every released
 // reference becomes null, so calling it again is harmless; counts, kinds, periods and the
 // number of points are kept.
 void FreeAll();

@@ -20,7 +20,8 @@ constexpr double MinDuration = 1e-8;  // s
 constexpr double MaxDuration = 1e9;
 
 // Fehlberg's six-stage 4(5) pair: nodes, stage coefficients a[s][j] (j < s), fifth-order
-// solution weights and error weights (fourth-order minus fifth-order weights).
+// solution weights and error weights (fourth-order minus fifth-order weights). The inputs are
+// constant, so the nodes (stage s is taken at t + Nodes[s]·h) change no value here.
 constexpr int Stages = 6;
 constexpr double Nodes[Stages] = {0.0, 1.0 / 4, 3.0 / 8, 12.0 / 13, 1.0, 1.0 / 2};
 constexpr double StageCoefficients[Stages][Stages - 1] = {
@@ -188,7 +189,6 @@ bool Integrate(const StateSpace& ss, std::int32_t& count, const Vector<std::int1
                 for (int j = 0; j < s; ++j) sum += StageCoefficients[s][j] * w.k[static_cast<std::size_t>(j)][i];
                 w.stageState[i] = w.x[i] + h * sum;
             }
-            // The inputs are constant: u(t + Nodes[s]·h) is u.
             derivative(w.stageState, w.k[static_cast<std::size_t>(s)]);
         }
 

@@ -299,7 +299,7 @@ TEST_F(TimeTest, NonFiniteCoefficientsEndWithAMessage) {
     EXPECT_FALSE(out.message.empty());
 }
 
-TEST_F(TimeTest, SimulateContinuousRespectsTheBudget) {
+TEST_F(TimeTest, SimulateContinuousKeepsToTheBudget) {
     Transfer t = UnitTransfer();
     t.denominator = Polynomial{{1.0, 1.0}, 1};
     Vector<std::int16_t> types = AllocVector<std::int16_t>(1, 1);
