@@ -230,9 +230,9 @@ TEST_F(PlacementCommandTest, StoredNanIsRefused) {
     EXPECT_EQ(FindTransfer("R"), 0);
 }
 
-// Repeated singular values (B·RF = 1 makes most of the system an identity) can leave the
-// decomposition's exact convergence test stuck half an ulp away, and SvdCmp then ends the
-// program with "no convergence in  SVD". To be enabled once SvdCmp no longer stalls there.
+// Repeated singular values (B·RF = 1 makes most of the system an identity) used to leave the
+// decomposition's exact convergence test stuck half an ulp away, ending the program with
+// "no convergence in  SVD". The design must now simply succeed.
 TEST_F(PlacementCommandTest, SvdStallOnRepeatedSingularValues) {
     PlacementScripts scripts;
     scripts.MemoPlacementDePoles = {"A=p+0.1", "B=2", "RF=1", "SF=p*p-0.5*p+1.3",
