@@ -10,8 +10,12 @@ void AppendCoefficients(std::vector<std::string>& lines, const Polynomial& p, co
     for (int i = 0; i <= p.degree && i <= MaxDegree; ++i) {
         const double c = p.coeff[i];
         const char* sign = c >= 0 ? (i == 0 ? " " : "+") : "";
-        std::string line = sign + FormatReal(c);
-        if (i > 0) line += power + FormatReal(i);
+        std::string line(sign);
+        line += FormatReal(c);
+        if (i > 0) {
+            line += power;
+            line += FormatReal(i);
+        }
         lines.push_back(line);
     }
 }

@@ -68,7 +68,11 @@ std::string WalkTable(TransferTable& table, LineBuffer& buffer, int mode) {
         // Placeholders give the table its n slots before their names are read.
         ListFree(table.Names);
         table.Count = count;
-        for (std::int32_t k = 1; k <= count; ++k) ListAppend(table.Names, "F" + FormatInt(k));
+        for (std::int32_t k = 1; k <= count; ++k) {
+            std::string placeholder(1, 'F');
+            placeholder += FormatInt(k);
+            ListAppend(table.Names, placeholder);
+        }
     }
 
     for (std::int32_t i = 1; i <= count; ++i) {
