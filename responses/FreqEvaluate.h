@@ -36,4 +36,8 @@ struct Complex {
 // floating-point status flags, which the calling command reads (core/FloatFault.h).
 [[nodiscard]] Complex FreqEvaluate(const InstructionList& list, double w);
 
+// FreqEvaluate at w[0..count-1], into re[0..count-1] and im[0..count-1]; every value is the one
+// FreqEvaluate gives at that pulsation, to the bit. Several pulsations are evaluated side by side.
+void FreqEvaluateMany(const InstructionList& list, const double* w, int count, double* re, double* im);
+
 }  // namespace qor

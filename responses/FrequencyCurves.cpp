@@ -240,11 +240,8 @@ FrequencyOutcome OkFreqClick(const FrequencyRequest& request) {
     PulsationGrid(results.pulsations, 0, n - 1, w0, w1);
     for (int curve = 1; curve <= results.curveCount; ++curve) {
         const std::size_t slot = CurveSlot(curve);
-        for (int j = 0; j < n; ++j) {
-            const Complex value = FreqEvaluate(lists[slot], results.pulsations[j]);
-            results.re[slot][j] = value.re;
-            results.im[slot][j] = value.im;
-        }
+        FreqEvaluateMany(lists[slot], results.pulsations.first, n, results.re[slot].first,
+                         results.im[slot].first);
     }
     if (std::string fault = FloatFaultMessage(); !fault.empty()) {
         FreeAll();

@@ -2,6 +2,7 @@
 #include <cfenv>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "formula/U_qor.h"
 #include "responses/FreqEvaluate.h"
@@ -54,6 +55,27 @@ TEST_F(FreqEvaluateTest, ValuesAtGivenPulsations) {
         EXPECT_NEAR(v.re, c.re, Tol);
         EXPECT_NEAR(v.im, c.im, Tol);
     }
+}
+
+TEST_F(FreqEvaluateTest, ManyPulsationsGiveTheSingleValuesToTheBit) {
+    Define("G", "(p+3)/(p*p*p+2*p+1)", 1, 1.0, 0.25);
+    Define("H", "1/(1-0.5/Z)", 2, 0.1);
+    InstructionList list;
+    ASSERT_EQ(GenListeInst("G*_NG/(_DH+H)-G*2+P", list, 255), "");
+    InstructionList withZ;
+    ASSERT_EQ(GenListeInst("H*Z-1/Z", withZ, 255), "");
+    std::vector<double> w(19), re(19), im(19);
+    for (std::size_t j = 0; j < w.size(); ++j) w[j] = 0.01 * std::pow(1.7, static_cast<double>(j));
+    for (const InstructionList* formula : {&list, &withZ}) {
+        FreqEvaluateMany(*formula, w.data(), static_cast<int>(w.size()), re.data(), im.data());
+        for (std::size_t j = 0; j < w.size(); ++j) {
+            const Complex single = FreqEvaluate(*formula, w[j]);
+            EXPECT_EQ(re[j], single.re) << j;
+            EXPECT_EQ(im[j], single.im) << j;
+        }
+    }
+    ListFree(list);
+    ListFree(withZ);
 }
 
 TEST_F(FreqEvaluateTest, DiscreteDelayIsIgnored) {
