@@ -343,6 +343,9 @@ bool SimuleTransfert(const Transfer& t, std::int32_t& count, const Vector<std::i
     MirroredHistory u(num.degree + 1);
     MirroredHistory y(den.degree + 1);
     const std::int16_t type = inputTypes[1];
+    // A division by exactly 1 changes nothing, and it is the longest step of each sample.
+    const double lead = den.coeff[0];
+    const bool unitLead = lead == 1.0;
     for (int i = 0; i < count; ++i) {
         double input = 0.0;
         if (type == ResponseImpulse) input = i == 0 ? 1.0 : 0.0;
@@ -354,7 +357,7 @@ bool SimuleTransfert(const Transfer& t, std::int32_t& count, const Vector<std::i
         double* outputs = y.Advance();
         double s2 = 0.0;
         for (int k = 1; k <= den.degree; ++k) s2 += den.coeff[static_cast<std::size_t>(k)] * outputs[k];
-        const double output = (s1 - s2) / den.coeff[0];
+        const double output = unitLead ? s1 - s2 : (s1 - s2) / lead;
         y.SetNewest(output);
         curve(0, i + 1) = i * te;
         curve(1, i + 1) = output;
