@@ -173,25 +173,28 @@ TEST_F(TimeTest, DiscreteRecurrence) {
 }
 
 TEST_F(TimeTest, SimuleTransfertFollowsRecurrenceStep) {
-    Transfer t;
-    t.numerator = Polynomial{{0.1, 0.2, -0.05}, 2};
-    t.denominator = Polynomial{{1.5, -1.2, 0.5, -0.1}, 3};
-    Vector<std::int16_t> types = AllocVector<std::int16_t>(1, 1);
-    types[1] = ResponseRamp;
-    Matrix curve = AllocMatrix(0, 1, 1, MaxPoints);
-    std::int32_t count = 60;
-    ASSERT_TRUE(SimuleTransfert(t, count, types, 0.25, curve));
-    ASSERT_EQ(count, 60);
-    Vector<double> u = AllocVector<double>(0, 2);
-    Vector<double> y = AllocVector<double>(0, 3);
-    for (int i = 0; i < 60; ++i) {
-        ASSERT_EQ(curve(1, i + 1), RecurrenceStep(t, u, y, i)) << i;
-        ASSERT_EQ(curve(0, i + 1), i * 0.25);
+    for (const double lead : {1.5, 1.0}) {  // 1.0 takes the path without the division
+        SCOPED_TRACE(lead);
+        Transfer t;
+        t.numerator = Polynomial{{0.1, 0.2, -0.05}, 2};
+        t.denominator = Polynomial{{lead, -1.2, 0.5, -0.1}, 3};
+        Vector<std::int16_t> types = AllocVector<std::int16_t>(1, 1);
+        types[1] = ResponseRamp;
+        Matrix curve = AllocMatrix(0, 1, 1, MaxPoints);
+        std::int32_t count = 60;
+        ASSERT_TRUE(SimuleTransfert(t, count, types, 0.25, curve));
+        ASSERT_EQ(count, 60);
+        Vector<double> u = AllocVector<double>(0, 2);
+        Vector<double> y = AllocVector<double>(0, 3);
+        for (int i = 0; i < 60; ++i) {
+            EXPECT_EQ(curve(1, i + 1), RecurrenceStep(t, u, y, i)) << i;
+            EXPECT_EQ(curve(0, i + 1), i * 0.25);
+        }
+        FreeVector(u, 0, 2);
+        FreeVector(y, 0, 3);
+        FreeMatrix(curve, 0, 1, 1, MaxPoints);
+        FreeVector(types, 1, 1);
     }
-    FreeVector(u, 0, 2);
-    FreeVector(y, 0, 3);
-    FreeMatrix(curve, 0, 1, 1, MaxPoints);
-    FreeVector(types, 1, 1);
 }
 
 TEST_F(TimeTest, BareZDelayAndDefaultPeriod) {
