@@ -1,0 +1,15 @@
+// plot/PngWriter.h — a raster surface saved as an 8-bit RGB PNG file.
+#pragma once
+
+#include <string>
+
+#include "plot/Canvas.h"
+
+namespace qor {
+
+// Writes the surface to `path` (created or replaced) as an 8-bit RGB PNG, row by row from the
+// top, through libpng's simplified writer. False when the surface is empty, the path is empty
+// or the file cannot be created or written.
+[[nodiscard]] bool WritePng(const RasterCanvas& surface, const std::string& path);
+
+}  // namespace qor
