@@ -1,0 +1,297 @@
+// responses/FrequencyPlot.cpp — Bode bands, Black and Nyquist planes, decade grid and legend.
+#include "responses/FrequencyPlot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "core/Text.h"
+#include "plot/CurveList.h"
+#include "plot/DotFont.h"
+
+namespace qor {
+
+namespace {
+
+const double Ln10 = std::log(10.0);
+constexpr double Unbounded = 1e300;  // start of a free range: min +1e300, max -1e300
+constexpr double DecadeMultipliers[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+constexpr double SubDecadeLineLimit = 50;  // from this many lines on, decades only
+
+// Relative place of a graph in the paint area: from its left, and from its bottom.
+struct Band {
+    double left;
+    double right;
+    double bottom;
+    double top;
+};
+constexpr Band MagnitudeBand{0.1, 0.9, 0.05, 0.45};
+constexpr Band PhaseBand{0.1, 0.9, 0.55, 0.95};
+constexpr Band PlaneBand{0.1, 0.9, 0.1, 0.9};
+
+// Elements 0.. of v that exist, as a count.
+int Available(const Vector<double>& v) { return v.IsNull() || v.lower != 0 ? 0 : v.Size(); }
+
+// The coordinates of one drawing, counted vectors 1..points released however the drawing ends:
+// x and y of each curve (phase and gain, or the Nyquist plane) and ln(pulsation) for Bode.
+struct PlotBuffers {
+    std::array<Vector<double>, MaxCurves> x;
+    std::array<Vector<double>, MaxCurves> y;
+    Vector<double> lnW;
+    int curves = 0;
+    int points = 0;
+
+    PlotBuffers(int curveCount, int pointCount, bool withPulsations)
+        : curves(curveCount), points(pointCount) {
+        for (int c = 1; c <= curves; ++c) {
+            x[CurveSlot(c)] = AllocVector<double>(1, points);
+            y[CurveSlot(c)] = AllocVector<double>(1, points);
+        }
+        if (withPulsations) lnW = AllocVector<double>(1, points);
+    }
+    ~PlotBuffers() {
+        for (int c = 1; c <= curves; ++c) {
+            FreeVector(x[CurveSlot(c)], 1, points);
+            FreeVector(y[CurveSlot(c)], 1, points);
+        }
+        FreeVector(lnW, 1, points);
+    }
+    PlotBuffers(const PlotBuffers&) = delete;
+    PlotBuffers& operator=(const PlotBuffers&) = delete;
+};
+
+// What one graph of a frequency drawing passes to NewDessine for each of its curves.
+struct GraphLayout {
+    const char* mainTitle;
+    const char* xTitle;
+    const char* yTitle;
+    Band band;
+    double xMin;
+    double xMax;
+    double yMin;
+    double yMax;
+    std::int32_t xGrid;
+    std::int32_t yGrid;
+    double xStep;
+    double yStep;
+    std::int32_t xKind;
+    std::int32_t yKind;
+    bool decadeGrid;  // DecadeGrid after the first curve (the Bode bands)
+};
+
+// All curves in one frame: the first erases the rectangle and draws frame, grid, labels and
+// titles, the others only their curve. Returns the graph as drawn.
+GraphState DrawGraph(Canvas& surface, const GraphLayout& layout,
+                     const std::array<Vector<double>*, MaxCurves>& xData,
+                     const std::array<Vector<double>*, MaxCurves>& yData, int curves, int points) {
+    SetTitles(layout.mainTitle, layout.xTitle, layout.yTitle);
+    gPlot.decorations = true;
+    for (int c = 1; c <= curves; ++c) {
+        const std::size_t slot = CurveSlot(c);
+        SetCurveColor(CurveColor(c));
+        gPlot.fillBackground = c == 1;
+        NewDessine(surface, 1, 0, layout.xMin, layout.xMax, layout.yMin, layout.yMax, layout.band.left,
+                   layout.band.right, layout.band.bottom, layout.band.top, xData[slot]->first,
+                   yData[slot]->first, 1, points, StylePolyline, layout.xGrid, layout.yGrid,
+                   layout.xStep, layout.yStep, TypeReal64, layout.xKind, layout.yKind);
+        if (c == 1) {
+            if (layout.decadeGrid) DecadeGrid(surface, true);
+            gPlot.decorations = false;
+        }
+    }
+    gPlot.decorations = true;
+    gPlot.fillBackground = false;
+    GraphState graph;
+    SaveGraphState(graph);
+    return graph;
+}
+
+// "C1; C2; ..." on the bottom line, each item in its curve's colour.
+void DrawLegend(Canvas& surface, int curves) {
+    const PaintRect& area = gText.PaintArea;
+    SetTextLayout(TextLeft, TextBottom, TextRightward);
+    int x = area.right / 2 - (7 * 4 * curves) / 2;
+    const int y = area.bottom - 3;
+    for (int c = 1; c <= curves; ++c) {
+        std::string item = "C";
+        item += FormatInt(c);
+        item += "; ";
+        SetTextColor(CurveColor(c));
+        WriteText(surface, x, y, item);
+        x += 7 * static_cast<int>(item.size());
+    }
+}
+
+}  // namespace
+
+Rgb CurveColor(int curve) {
+    if (gPlot.blackAndWhite) return ColorBlack;
+    return Rgb{CurveColors[static_cast<std::size_t>(CurveColorIndex(curve))]};
+}
+
+FrequencyGraphs DrawFrequencyPlot(Canvas& surface, FreqPlotType plotType,
+                                  const Vector<double>& pulsations,
+                                  const std::array<Vector<double>, MaxCurves>& re,
+                                  const std::array<Vector<double>, MaxCurves>& im,
+                                  std::int32_t pointCount, std::int32_t curveCount,
+                                  const ZoomRequest& zoom) {
+    gText.PaintArea = PaintRect{0, 0, surface.Width() - 1, surface.Height() - 1};
+    const int curves = std::clamp<std::int32_t>(curveCount, 0, MaxCurves);
+    int n = std::min(pointCount, Available(pulsations));
+    for (int c = 1; c <= curves; ++c) {
+        n = std::min({n, Available(re[CurveSlot(c)]), Available(im[CurveSlot(c)])});
+    }
+    const bool bode = plotType == PlotBode;
+    if (curves == 0 || n < 1 || (!bode && plotType != PlotBlack && plotType != PlotNyquist)) {
+        return {};
+    }
+
+    // Index range: everything, or for a zoomed Bode the visible pulsations and one more on
+    // each side.
+    int first = 0;
+    int last = n - 1;
+    if (bode && zoom.zoomed) {
+        const double wLow = std::exp(zoom.xLow);
+        const double wHigh = std::exp(zoom.xHigh);
+        for (int j = 0; j < n; ++j) {
+            if (pulsations[j] <= wLow) first = j;
+        }
+        for (int j = n - 1; j >= 0; --j) {
+            if (pulsations[j] >= wHigh) last = j;
+        }
+        if (first > last) std::swap(first, last);
+    }
+    const int points = last - first + 1;
+
+    // First coordinate (phase, or Nyquist x) and second (gain, or Nyquist y): fixed by the zoom
+    // or the union of the curves' bounds.
+    bool xFixed = false;
+    bool yFixed = false;
+    if (zoom.zoomed) {
+        xFixed = bode ? zoom.subPlot == 2 : true;
+        yFixed = bode ? zoom.subPlot == 1 : true;
+    }
+    CurveBounds all{Unbounded, -Unbounded, Unbounded, -Unbounded};
+    if (xFixed) {
+        all.xMin = bode ? zoom.yLow : zoom.xLow;
+        all.xMax = bode ? zoom.yHigh : zoom.xHigh;
+    }
+    if (yFixed) {
+        all.yMin = zoom.yLow;
+        all.yMax = zoom.yHigh;
+    }
+    PlotBuffers buffers(curves, points, bode);
+    for (int c = 1; c <= curves; ++c) {
+        const std::size_t slot = CurveSlot(c);
+        CurveBounds bounds = all;
+        CurvePoints(plotType, re[slot], im[slot], first, last, xFixed, yFixed, buffers.x[slot],
+                    buffers.y[slot], bounds);
+        if (!xFixed) {
+            all.xMin = std::min(all.xMin, bounds.xMin);
+            all.xMax = std::max(all.xMax, bounds.xMax);
+        }
+        if (!yFixed) {
+            all.yMin = std::min(all.yMin, bounds.yMin);
+            all.yMax = std::max(all.yMax, bounds.yMax);
+        }
+    }
+    const std::int32_t intervals = gPlot.MaxIntervals;
+    const double phaseStep = PhaseGridStep(all.xMin, all.xMax, intervals);
+    const double gainStep = GainGridStep(all.yMin, all.yMax, intervals);
+
+    if (curves > 1) DrawLegend(surface, curves);
+
+    const bool mono = gPlot.blackAndWhite;
+    SetTextColor(mono ? ColorBlack : ColorNavy);
+    SetGridColor(mono ? ColorBlack : ColorSilver);
+    SetLabelColor(mono ? ColorBlack : ColorNavy);
+    SetCurveColor(mono ? ColorBlack : ColorBlue);
+
+    std::array<Vector<double>*, MaxCurves> xs{};
+    std::array<Vector<double>*, MaxCurves> ys{};
+    FrequencyGraphs graphs;
+    if (bode) {
+        for (int k = 1; k <= points; ++k) buffers.lnW[k] = std::log(pulsations[first + k - 1]);
+        xs.fill(&buffers.lnW);
+        const double lnLow = buffers.lnW[1];
+        const double lnHigh = buffers.lnW[points];
+        for (int c = 1; c <= curves; ++c) ys[CurveSlot(c)] = &buffers.y[CurveSlot(c)];
+        graphs.first = DrawGraph(surface,
+                                 GraphLayout{"MODULE EN dB", "Pulsation", "Module dB", MagnitudeBand,
+                                           lnLow, lnHigh, all.yMin, all.yMax, 0, 1, Ln10, gainStep,
+                                           AxisExp, AxisLinear + AxisGridLabels, true},
+                                 xs, ys, curves, points);
+        for (int c = 1; c <= curves; ++c) ys[CurveSlot(c)] = &buffers.x[CurveSlot(c)];
+        graphs.second = DrawGraph(surface,
+                                  GraphLayout{"ARGUMENT EN DEGRES", "Pulsation", "Argument Degres",
+                                            PhaseBand, lnLow, lnHigh, all.xMin, all.xMax, 0, 1,
+                                            Ln10, phaseStep, AxisExp,
+                                            AxisLinear + AxisGridLabels, true},
+                                  xs, ys, curves, points);
+        return graphs;
+    }
+    for (int c = 1; c <= curves; ++c) {
+        xs[CurveSlot(c)] = &buffers.x[CurveSlot(c)];
+        ys[CurveSlot(c)] = &buffers.y[CurveSlot(c)];
+    }
+    constexpr std::int32_t Labelled = AxisLinear + AxisGridLabels;
+    const GraphLayout layout =
+        plotType == PlotBlack
+            ? GraphLayout{"", "Argument Degres", "Module dB", PlaneBand, all.xMin, all.xMax,
+                        all.yMin, all.yMax, 1, 1, phaseStep, gainStep, Labelled, Labelled, false}
+            : GraphLayout{"", "Partie Reelle", "PartieImaginaire", PlaneBand, all.xMin, all.xMax,
+                        all.yMin, all.yMax, AutomaticStep, AutomaticStep, 0, 0, Labelled,
+                        Labelled, false};
+    graphs.first = DrawGraph(surface, layout, xs, ys, curves, points);
+    return graphs;
+}
+
+void RepaintFrequencyPlot(Canvas& paintBox, FreqPlotType plotType, std::int32_t pointCount,
+                          bool zoomed, std::int32_t curveCount) {
+    ZoomRequest zoom = gPlotWindow.zoomRequest;
+    zoom.zoomed = zoomed;
+    const FrequencyResults& r = gFrequencyResults;
+    FrequencyGraphs graphs =
+        DrawFrequencyPlot(paintBox, plotType, r.pulsations, r.re, r.im, pointCount, curveCount, zoom);
+    gPlotWindow.firstGraph = graphs.first;
+    gPlotWindow.secondGraph = graphs.second;
+}
+
+void DecadeGrid(Canvas& surface, bool labelled) {
+    const GraphState g = gCurrentPlot.graph;
+    if (!std::isfinite(g.xMin) || !std::isfinite(g.xMax) || !(g.xMax > g.xMin)) return;
+    const bool subDecades = 10.0 * std::nearbyint((g.xMax - g.xMin) / Ln10) + 1.0 < SubDecadeLineLimit;
+    double b = std::pow(10.0, std::nearbyint(g.xMin / Ln10 - 0.5));
+    const double u = std::exp(g.xMax);
+    if (!(b > 0.0)) return;  // below the smallest double: no line could be placed
+    const int margin = 7 * RealDigits + 6;
+    int i = 0;
+    while (b < u) {
+        const double v = b * DecadeMultipliers[i];
+        if (std::log(v) >= g.xMin && v <= u) {
+            bool label = labelled && i == 0;
+            if (label) {
+                const int x = DataToPixel(std::log(v), g.yMin).x;
+                label = x - g.left > margin && g.right - x > margin;
+            }
+            DecadeLine(surface, label, v);
+        }
+        if (subDecades) i = (i + 1) % 10;
+        if (i == 0) b *= 10.0;
+    }
+}
+
+void DecadeLine(Canvas& surface, bool labelled, double v) {
+    const GraphState& g = gCurrentPlot.graph;
+    SetTextLayout(TextCentre, TextTop, TextRightward);
+    const int x = DataToPixel(std::log(v), g.yMin).x;
+    if (labelled) WriteNumber(surface, x, g.bottom + 3, v);
+    const Pen saved = surface.GetPen();
+    surface.SetPenColor(gPlot.gridColor);
+    surface.SetPenStyle(PenStyle::Solid);
+    surface.SetPenWidth(1);
+    DrawClippedSegment(surface, x, g.bottom, x, g.top);
+    surface.SetPen(saved);
+}
+
+}  // namespace qor

@@ -1,0 +1,132 @@
+// responses/TimePlot.cpp — the time responses in one frame, discrete curves as steps.
+#include "responses/TimePlot.h"
+
+#include <algorithm>
+#include <string>
+
+#include "core/Text.h"
+#include "plot/CurveList.h"
+#include "plot/DotFont.h"
+#include "plot/PlotWindow.h"
+
+namespace qor {
+
+namespace {
+
+constexpr std::int32_t DiscreteKind = 2;
+constexpr std::int32_t Labelled = AxisLinear + AxisGridLabels;
+
+// The stored points of one curve that can be read: columns 1..count of rows 0 and 1.
+int ReadableCount(const Matrix& curve, std::int32_t count) {
+    if (curve.IsNull() || curve.rows.lower > 0 || curve.rows.upper < 1 || curve.colLow != 1) return 0;
+    return std::clamp(count, 0, curve.colHigh);
+}
+
+// Point range of one curve within the time range, and whether it is drawn.
+struct TimeRange {
+    int first = 1;
+    int last = 1;
+    bool drawn = false;
+};
+
+}  // namespace
+
+std::optional<GraphState> DrawTimePlot(Canvas& paintBox, const std::array<Matrix, MaxCurves>& curves,
+                                       const std::array<std::int32_t, MaxCurves>& counts, bool zoomed,
+                                       const std::array<std::int32_t, MaxCurves>& kinds,
+                                       std::int32_t curveCount) {
+    gText.PaintArea = PaintRect{0, 0, paintBox.Width() - 1, paintBox.Height() - 1};
+    gPlotWindow.firstGraph.reset();
+    gPlotWindow.secondGraph.reset();
+    const int lines = std::clamp<std::int32_t>(curveCount, 0, MaxCurves);
+
+    std::array<int, MaxCurves> readable{};
+    double tMin = 0.0;
+    double tMax = 0.0;
+    bool anyPoint = false;
+    for (int b = 1; b <= lines; ++b) {
+        const std::size_t slot = CurveSlot(b);
+        readable[slot] = ReadableCount(curves[slot], counts[slot]);
+        if (readable[slot] < 1) continue;
+        const double lastTime = curves[slot](0, readable[slot]);
+        tMax = anyPoint ? std::max(tMax, lastTime) : lastTime;
+        anyPoint = true;
+    }
+
+    std::array<TimeRange, MaxCurves> ranges{};
+    double yMin = 0.0;
+    double yMax = 0.0;
+    bool anyRange = false;
+    for (int b = 1; b <= lines; ++b) {
+        const std::size_t slot = CurveSlot(b);
+        const int count = readable[slot];
+        if (count < 1) continue;
+        const Matrix& curve = curves[slot];
+        TimeRange& range = ranges[slot];
+        while (range.first < count && !(curve(0, range.first) >= tMin)) ++range.first;
+        range.last = count;
+        while (range.last > 1 && !(curve(0, range.last) <= tMax)) --range.last;
+        if (range.last <= range.first) continue;
+        range.drawn = true;
+        for (int i = range.first; i <= range.last; ++i) {
+            const double y = curve(1, i);
+            if (!anyRange) {
+                yMin = yMax = y;
+                anyRange = true;
+            } else if (y > yMax) {
+                yMax = y;
+            } else if (y < yMin) {
+                yMin = y;
+            }
+        }
+    }
+    if (!anyRange) return std::nullopt;
+    if (zoomed) {
+        const ZoomRequest& zoom = gPlotWindow.zoomRequest;
+        tMin = zoom.xLow;
+        tMax = zoom.xHigh;
+        yMin = zoom.yLow;
+        yMax = zoom.yHigh;
+    }
+
+    SetTitles("Reponse du systeme ", "Temps (s)", "Sortie ");
+    if (lines > 1) {
+        SetTextLayout(TextLeft, TextBottom, TextRightward);
+        int x = gText.PaintArea.right / 2 - 7 * lines;
+        for (int b = 1; b <= lines; ++b) {
+            if (!ranges[CurveSlot(b)].drawn) continue;
+            const std::string item = "Courbe n\xF8 " + FormatInt(b) + "; ";
+            SetTextColor(Rgb{CurveColors[static_cast<std::size_t>(CurveColorIndex(b))]});
+            WriteText(paintBox, x, gText.PaintArea.bottom, item);
+            x += 7 * static_cast<int>(item.size());
+        }
+    }
+
+    bool firstDrawn = true;
+    gPlot.decorations = true;
+    for (int b = 1; b <= lines; ++b) {
+        const std::size_t slot = CurveSlot(b);
+        const TimeRange& range = ranges[slot];
+        if (!range.drawn) continue;
+        SetCurveColor(Rgb{CurveColors[static_cast<std::size_t>(CurveColorIndex(b))]});
+        SetGridColor(ColorSilver);
+        SetLabelColor(ColorBlue);
+        gPlot.fillBackground = firstDrawn;
+        const Matrix& curve = curves[slot];
+        NewDessineSameGrid(paintBox, 1, 0, tMin, tMax, yMin, yMax, 0.1, 0.9, 0.1, 0.9, curve.Row(0),
+                           curve.Row(1), range.first, range.last,
+                           kinds[slot] == DiscreteKind ? StyleSteps : StylePolyline, AutomaticStep,
+                           0.0, 0.0, TypeReal64, Labelled, Labelled);
+        firstDrawn = false;
+        gPlot.decorations = false;
+    }
+    gPlot.decorations = true;
+    gPlot.fillBackground = false;
+
+    GraphState graph;
+    SaveGraphState(graph);
+    gPlotWindow.firstGraph = graph;
+    return graph;
+}
+
+}  // namespace qor
