@@ -4,7 +4,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "cli/Cli.h"
+#include "tests/support/CliRunner.h"
 #include "formula/Conversion.h"
 #include "formula/Describe.h"
 #include "formula/Script.h"
@@ -186,21 +186,10 @@ TEST_F(ConversionTest, ExtremeInputsGetAResultOrAMessage) {
     }
 }
 
-struct CliRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-CliRun RunConvertCli(std::vector<std::string> args) {
-    std::istringstream in;
-    std::ostringstream out, err;
-    const int status = RunCli(args, in, out, err);
-    return {status, out.str(), err.str()};
-}
+using test::CliRun;
 
 TEST_F(ConversionTest, CliConvertAppliesTheChosenMethod) {
-    const CliRun zoh = RunConvertCli({"convert", "G", "--line", "G=1/(p+1)", "--method", "zoh", "--period", "1", "--json"});
+    const CliRun zoh = test::RunTool({"convert", "G", "--line", "G=1/(p+1)", "--method", "zoh", "--period", "1", "--json"});
     EXPECT_EQ(zoh.status, 0) << zoh.err;
     EXPECT_EQ(zoh.err, "");
     EXPECT_NE(zoh.out.find("\"kind\": 2, \"transformation\": 4, \"period\": 1, \"delay\": 0, "
@@ -209,13 +198,13 @@ TEST_F(ConversionTest, CliConvertAppliesTheChosenMethod) {
         << zoh.out;
 
     // No --period: the slot's own; no --method: the preselected choice; a lower-case name.
-    const CliRun tustin = RunConvertCli({"convert", "g", "--line", "G=1/(p+1)", "--method", "TUSTIN", "--json"});
+    const CliRun tustin = test::RunTool({"convert", "g", "--line", "G=1/(p+1)", "--method", "TUSTIN", "--json"});
     EXPECT_EQ(tustin.status, 0) << tustin.err;
     EXPECT_NE(tustin.out.find("\"transformation\": 2, \"period\": 1, \"delay\": 0, \"num\": "
                               "[0.3333333333333333, 0.3333333333333333], \"den\": [1, -0.3333333333333333]"),
               std::string::npos)
         << tustin.out;
-    const CliRun preselected = RunConvertCli({"convert", "G", "--line", "G=1/(p+1)", "--show"});
+    const CliRun preselected = test::RunTool({"convert", "G", "--line", "G=1/(p+1)", "--show"});
     EXPECT_EQ(preselected.status, 0) << preselected.err;
     EXPECT_NE(preselected.out.find("Type du Transfert : DISCRET\n"), std::string::npos) << preselected.out;
     EXPECT_NE(preselected.out.find("\n 0.5\n+0.5.z^-1\n"), std::string::npos) << preselected.out;
@@ -234,15 +223,15 @@ TEST_F(ConversionTest, CliConvertRefusals) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[3]);
-        const CliRun run = RunConvertCli(c.args);
+        const CliRun run = test::RunTool(c.args);
         EXPECT_EQ(run.status, c.status);
         if (c.err != nullptr) {
             EXPECT_EQ(run.err, c.err);
         }
     }
-    const CliRun usage = RunConvertCli({"convert", "G", "--method", "laplace"});
+    const CliRun usage = test::RunTool({"convert", "G", "--method", "laplace"});
     EXPECT_EQ(usage.status, 2);
-    EXPECT_EQ(RunConvertCli({"convert"}).status, 2);
+    EXPECT_EQ(test::RunTool({"convert"}).status, 2);
 }
 
 }  // namespace

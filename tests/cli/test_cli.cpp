@@ -3,28 +3,14 @@
 #include <fstream>
 #include <sstream>
 
-#include "cli/Cli.h"
+#include "tests/support/CliRunner.h"
 #include "tests/support/TestSupport.h"
 
 namespace qor {
 namespace {
 
-struct CliRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-CliRun RunTool(std::vector<std::string> args) {
-    std::istringstream in;
-    std::ostringstream out;
-    std::ostringstream err;
-    CliRun run;
-    run.status = RunCli(args, in, out, err);
-    run.out = out.str();
-    run.err = err.str();
-    return run;
-}
+using test::CliRun;
+using test::RunTool;
 
 class CliTest : public test::QorTest {
 protected:

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "cli/Cli.h"
+#include "tests/support/CliRunner.h"
 #include "core/Text.h"
 #include "plot/PlotWindow.h"
 #include "responses/PlotPicture.h"
@@ -14,22 +14,8 @@
 namespace qor {
 namespace {
 
-struct CliRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-CliRun RunTool(std::vector<std::string> args) {
-    std::istringstream in;
-    std::ostringstream out;
-    std::ostringstream err;
-    CliRun run;
-    run.status = RunCli(args, in, out, err);
-    run.out = out.str();
-    run.err = err.str();
-    return run;
-}
+using test::CliRun;
+using test::RunTool;
 
 class PlotPictureTest : public test::PlotResponsesTest {
 protected:

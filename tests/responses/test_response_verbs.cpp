@@ -3,29 +3,15 @@
 #include <fstream>
 #include <sstream>
 
-#include "cli/Cli.h"
+#include "tests/support/CliRunner.h"
 #include "core/Text.h"
 #include "tests/responses/ResponsesTest.h"
 
 namespace qor {
 namespace {
 
-struct CliRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-CliRun RunTool(std::vector<std::string> args) {
-    std::istringstream in;
-    std::ostringstream out;
-    std::ostringstream err;
-    CliRun run;
-    run.status = RunCli(args, in, out, err);
-    run.out = out.str();
-    run.err = err.str();
-    return run;
-}
+using test::CliRun;
+using test::RunTool;
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;

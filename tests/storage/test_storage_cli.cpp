@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/Cli.h"
+#include "tests/support/CliRunner.h"
 #include "tests/support/TestSupport.h"
 
 namespace qor {
@@ -51,13 +51,10 @@ protected:
     }
     std::string PathOf(const std::string& name) const { return (dir / name).string(); }
     int Run(const std::vector<std::string>& args) {
-        std::istringstream in;
-        std::ostringstream outStream;
-        std::ostringstream errStream;
-        const int status = RunCli(args, in, outStream, errStream);
-        out = outStream.str();
-        err = errStream.str();
-        return status;
+        const test::CliRun run = test::RunTool(args);
+        out = run.out;
+        err = run.err;
+        return run.status;
     }
     std::string FileBytes(const std::string& name) const {
         std::ifstream file(dir / name, std::ios::binary);
