@@ -11,23 +11,10 @@
 namespace qor {
 namespace {
 
-// The transfer of tf<order>.txt, in powers of p.
-Transfer ReadTransfer(int order) {
-    const auto polynomials = bench::ReadPolynomials("tf" + std::to_string(order) + ".txt");
-    Transfer t;
-    TransferSetOne(t);
-    const auto fill = [](const std::vector<double>& coeffs, Polynomial& p) {
-        p.degree = static_cast<std::int16_t>(coeffs.size() - 1);
-        for (std::size_t i = 0; i < coeffs.size(); ++i) p.coeff[i] = coeffs[i];
-    };
-    fill(polynomials.at("num"), t.numerator);
-    fill(polynomials.at("den"), t.denominator);
-    return t;
-}
 
 // One conversion per iteration through ApplyTransformation, from a Transfer already built.
 void RunZoh(benchmark::State& state, double delay) {
-    Transfer source = ReadTransfer(static_cast<int>(state.range(0)));
+    Transfer source = bench::ReadTransfer("tf" + std::to_string(state.range(0)) + ".txt");
     source.delay = delay;
     for (auto _ : state) {
         Transfer t = source;

@@ -10,6 +10,7 @@
 #include "bench/BenchData.h"
 #include "core/Messages.h"
 #include "core/Text.h"
+#include "formula/TransferTable.h"
 
 namespace qor::bench {
 
@@ -60,6 +61,39 @@ std::vector<std::vector<double>> ReadRows(const std::string& name) {
         if (!row.empty()) rows.push_back(row);
     }
     return rows;
+}
+
+Polynomial ToPolynomial(const std::vector<double>& coeffs) {
+    Polynomial p;
+    for (std::size_t i = 0; i < coeffs.size() && i <= MaxDegree; ++i) p.coeff[i] = coeffs[i];
+    p.degree = static_cast<std::int16_t>(coeffs.empty() ? 0 : coeffs.size() - 1);
+    return p;
+}
+
+Transfer ReadTransfer(const std::string& name) {
+    const auto polynomials = ReadPolynomials(name);
+    Transfer t;
+    t.numerator = ToPolynomial(polynomials.at("num"));
+    t.denominator = ToPolynomial(polynomials.at("den"));
+    return t;
+}
+
+void StoreBenchTransfers() {
+    InitTransferTable();
+    const char* const names[][2] = {{"G1", "tf1.txt"}, {"G2", "tf2.txt"}, {"G10", "tf10.txt"}, {"G20", "tf20.txt"}};
+    for (const auto& [name, file] : names) {
+        ListAppend(gTable.Names, std::string(name));
+        ++gTable.Count;
+        gTable.Transfers[gTable.Count] = ReadTransfer(file);
+        gTable.Kinds[gTable.Count].kind = 1;
+    }
+}
+
+void Require(bool ok, const char* what) {
+    if (!ok) {
+        std::fprintf(stderr, "qor-bench: %s failed\n", what);
+        std::exit(1);
+    }
 }
 
 std::string LongFormula() {

@@ -10,12 +10,7 @@
 namespace qor {
 namespace {
 
-Polynomial ToPolynomial(const std::vector<double>& coeffs) {
-    Polynomial p;
-    for (std::size_t i = 0; i < coeffs.size() && i <= MaxDegree; ++i) p.coeff[i] = coeffs[i];
-    p.degree = static_cast<std::int16_t>(coeffs.size() - 1);
-    return p;
-}
+using bench::ToPolynomial;
 
 // The argument is the size of the solved system, deg DBF.
 void BM_PlacePoles(benchmark::State& state) {

@@ -16,40 +16,12 @@
 namespace qor {
 namespace {
 
+using bench::Require;
+using bench::StoreBenchTransfers;
+
 constexpr int BoxWidth = 1050;
 constexpr int BoxHeight = 620;
 
-Polynomial ToPolynomial(const std::vector<double>& coeffs) {
-    Polynomial p;
-    p.degree = static_cast<std::int16_t>(coeffs.size() - 1);
-    for (std::size_t i = 0; i < coeffs.size(); ++i) p.coeff[i] = coeffs[i];
-    return p;
-}
-
-// The table of BM_FrequencyCommand and BM_TimeCommandStep: tf1, tf2, tf10 and tf20 as
-// continuous G1, G2, G10 and G20.
-void StoreBenchTransfers() {
-    InitTransferTable();
-    const char* const names[][2] = {{"G1", "tf1.txt"}, {"G2", "tf2.txt"}, {"G10", "tf10.txt"}, {"G20", "tf20.txt"}};
-    for (const auto& [name, file] : names) {
-        const auto polys = bench::ReadPolynomials(file);
-        ListAppend(gTable.Names, std::string(name));
-        ++gTable.Count;
-        gTable.Transfers[gTable.Count].numerator = ToPolynomial(polys.at("num"));
-        gTable.Transfers[gTable.Count].denominator = ToPolynomial(polys.at("den"));
-        gTable.Kinds[gTable.Count].kind = 1;
-    }
-}
-
-void Require(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "qor-bench: %s failed\n", what);
-        std::exit(1);
-    }
-}
-
-// The window shown with a 1050 x 620 paint box, as after the command; each iteration is one
-// PaintBox1Paint (erase and repaint).
 void TimeRepaints(benchmark::State& state, std::int32_t plotMode, std::int32_t contentIndicator) {
     gPlotWindow.PlotMode = plotMode;
     gPlotWindow.contentIndicator = contentIndicator;

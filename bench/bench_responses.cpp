@@ -14,39 +14,8 @@
 namespace qor {
 namespace {
 
-Polynomial ToPolynomial(const std::vector<double>& coeffs) {
-    Polynomial p;
-    p.degree = static_cast<std::int16_t>(coeffs.size() - 1);
-    for (std::size_t i = 0; i < coeffs.size(); ++i) p.coeff[i] = coeffs[i];
-    return p;
-}
-
-Transfer ReadTransfer(const std::string& file) {
-    const auto polys = bench::ReadPolynomials(file);
-    Transfer t;
-    t.numerator = ToPolynomial(polys.at("num"));
-    t.denominator = ToPolynomial(polys.at("den"));
-    return t;
-}
-
-// A fresh table holding tf1, tf2, tf10 and tf20 as continuous G1, G2, G10 and G20.
-void StoreBenchTransfers() {
-    InitTransferTable();
-    const char* const names[][2] = {{"G1", "tf1.txt"}, {"G2", "tf2.txt"}, {"G10", "tf10.txt"}, {"G20", "tf20.txt"}};
-    for (const auto& [name, file] : names) {
-        ListAppend(gTable.Names, std::string(name));
-        ++gTable.Count;
-        gTable.Transfers[gTable.Count] = ReadTransfer(file);
-        gTable.Kinds[gTable.Count].kind = 1;
-    }
-}
-
-void Require(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "qor-bench: %s failed\n", what);
-        std::exit(1);
-    }
-}
+using bench::Require;
+using bench::StoreBenchTransfers;
 
 void BM_FrequencyCommand(benchmark::State& state) {
     StoreBenchTransfers();
@@ -86,7 +55,7 @@ void BM_TimeCommandStep(benchmark::State& state) {
 BENCHMARK(BM_TimeCommandStep)->Unit(benchmark::kMicrosecond);
 
 void BM_DiscreteStep(benchmark::State& state) {
-    Transfer t = ReadTransfer("tf10.txt");
+    Transfer t = bench::ReadTransfer("tf10.txt");
     TransferKind kind{1, 4, 0.1};  // zero-order hold, T = 0.1 s
     Require(ApplyTransformation(t, kind), "the zero-order hold of tf10");
     Vector<std::int16_t> types = AllocVector<std::int16_t>(1, 1);
