@@ -14,6 +14,7 @@
 #include "formula/Script.h"
 #include "formula/TransferTable.h"
 #include "storage/ConfigFile.h"
+#include "tests/storage/ExampleFile.h"
 #include "tests/support/TestSupport.h"
 
 namespace qor {
@@ -21,21 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// «G=1/p/(p+2)» alone in the table.
-const std::string ExampleFile =
-    "VERSION QOR :1\r\n"
-    "NOMBRE DE TRANSFERTS :1\r\n"
-    "TRF(1).NOM : G\r\n"
-    "TRF(1).TYPE DE TRANSFERT : 1\r\n"
-    "TRF(1).TYPE DE TRANSFORMATION : 1\r\n"
-    "TRF(1).TECH : 1.00000000000000E+0000\r\n"
-    "TRF(1).RETARD : 0.00000000000000E+0000\r\n"
-    "TRF(1).ORDRE NUM : 0\r\n"
-    "TRF(1).Num(0) :  1.00000000000000E+0000\r\n"
-    "TRF(1).ORDRE DEN : 2\r\n"
-    "TRF(1).Den(0) :  0.00000000000000E+0000\r\n"
-    "TRF(1).Den(1) :  2.00000000000000E+0000\r\n"
-    "TRF(1).Den(2) :  1.00000000000000E+0000\r\n";
+using test::ExampleFile;
 
 std::vector<std::string> SplitLines(const std::string& text) {
     std::vector<std::string> lines;
