@@ -1,21 +1,13 @@
 // Polynomial and transfer arithmetic: degrees, delays and the degree limit.
 #include "algebra/Polynomial.h"
+#include "tests/support/Polynomials.h"
 #include "tests/support/TestSupport.h"
 
 namespace qor {
 namespace {
 
-Polynomial Poly(std::initializer_list<double> coeffs) {
-    Polynomial p;
-    int i = 0;
-    for (const double c : coeffs) p.coeff[i++] = c;
-    p.degree = static_cast<std::int16_t>(coeffs.size() - 1);
-    return p;
-}
-
-Transfer Tf(std::initializer_list<double> num, std::initializer_list<double> den, double delay = 0) {
-    return Transfer{Poly(num), Poly(den), delay};
-}
+using test::Poly;
+using test::Tf;
 
 Polynomial OfDegree(int degree) {
     Polynomial p;

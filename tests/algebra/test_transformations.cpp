@@ -10,6 +10,7 @@
 #include "algebra/Transformations.h"
 #include "algebra/svd.h"
 #include "tests/algebra/MatrixFixture.h"
+#include "tests/support/Polynomials.h"
 #include "tests/support/TestSupport.h"
 
 namespace qor {
@@ -20,17 +21,8 @@ using Complex = std::complex<long double>;
 
 class TransformTest : public test::QorTest {};
 
-Polynomial Poly(std::initializer_list<double> coeffs) {
-    Polynomial p;
-    int i = 0;
-    for (const double c : coeffs) p.coeff[i++] = c;
-    p.degree = static_cast<std::int16_t>(coeffs.size() - 1);
-    return p;
-}
-
-Transfer Tf(std::initializer_list<double> num, std::initializer_list<double> den, double delay = 0) {
-    return Transfer{Poly(num), Poly(den), delay};
-}
+using test::Poly;
+using test::Tf;
 
 Complex EvaluatePoly(const Polynomial& p, Complex x) {
     Complex sum = 0;

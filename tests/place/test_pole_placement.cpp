@@ -10,6 +10,7 @@
 
 #include "algebra/PolePlacement.h"
 #include "core/Text.h"
+#include "tests/support/Polynomials.h"
 #include "tests/support/TestSupport.h"
 
 namespace qor {
@@ -17,14 +18,7 @@ namespace {
 
 class PolePlacementTest : public test::QorTest {};
 
-// Coefficients in ascending powers; the degree is their count minus one.
-Polynomial Poly(std::initializer_list<double> coeffs) {
-    Polynomial p;
-    int i = 0;
-    for (const double c : coeffs) p.coeff[i++] = c;
-    p.degree = static_cast<std::int16_t>(i - 1);
-    return p;
-}
+using test::Poly;
 
 // Degree `degree`, every coefficient 1.
 Polynomial Ones(int degree) {

@@ -1,0 +1,24 @@
+// tests/support/Polynomials.h — polynomials and transfers written as coefficient lists in tests.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "algebra/Polynomial.h"
+
+namespace qor::test {
+
+// Coefficients in ascending powers; the degree is their count minus one.
+inline Polynomial Poly(std::initializer_list<double> coeffs) {
+    Polynomial p;
+    int i = 0;
+    for (const double c : coeffs) p.coeff[i++] = c;
+    p.degree = static_cast<std::int16_t>(coeffs.size() - 1);
+    return p;
+}
+
+inline Transfer Tf(std::initializer_list<double> num, std::initializer_list<double> den, double delay = 0) {
+    return Transfer{Poly(num), Poly(den), delay};
+}
+
+}  // namespace qor::test
