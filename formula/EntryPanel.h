@@ -1,0 +1,49 @@
+// formula/EntryPanel.h — the layout of the entry panel: the inspector group on the left half,
+// the formula memo on the right, recomputed on every resize of the panel.
+#pragma once
+
+namespace qor {
+
+struct PanelRect {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    friend constexpr bool operator==(const PanelRect&, const PanelRect&) = default;
+};
+
+// What the layout needs to know of the controls it places: the panel's client size and the
+// sizes the controls keep (in pixels).
+struct EntryPanelMetrics {
+    int clientWidth = 0;      // W
+    int clientHeight = 0;     // H
+    int label9Height = 13;    // "Gestion des Transferts"
+    int label6Width = 101;    // "Formule(s) de Saisie"
+    int label6Height = 13;
+    int buttonWidth = 137;    // "Supprimer ce Transfert"
+    int buttonHeight = 25;
+    // A drop-down combo keeps the height of one line whatever height it is given; 0 when the
+    // combo takes the height it is given.
+    int comboFixedHeight = 21;
+};
+
+// The rectangles PanelSaisieResize gives; the first four are inside the group box.
+struct EntryPanelLayout {
+    PanelRect group;       // GestionTransfert
+    PanelRect label9;      // "Gestion des Transferts"
+    PanelRect nameCombo;   // BoxTransfert, as given (see comboFixedHeight)
+    PanelRect list;        // ListCoeffsTransfert
+    PanelRect deleteButton;  // OKSupprimeTransfert
+    PanelRect label6;      // "Formule(s) de Saisie"
+    PanelRect memo;        // FormulesSaisie
+};
+
+// PanelSaisieResize, all divisions integer ones: the group fills the left half (width W / 2,
+// height H - 5); in it the title label at the top, the name combo under it with a third of the
+// height above the button, the list down to the button, and the button centred 2 pixels above
+// the group's bottom; the memo takes the right part from 2 pixels after the group to 2 pixels
+// before the right edge, under its label centred over it. A client width of 401 gives a group
+// of 200 and a memo at 202, 197 wide.
+[[nodiscard]] EntryPanelLayout PanelSaisieResize(const EntryPanelMetrics& metrics);
+
+}  // namespace qor
