@@ -273,4 +273,14 @@ std::string Fermer1Click(const std::string& fileName) {
     return ConfigFileIO(fileName, FieldWrite, gConfigFiles.buffer);
 }
 
+std::string OpenNamedConfigFile(const std::string& fileName) {
+    if (!ConfigFileExists(fileName)) {
+        // File names are the bytes of the local encoding, UTF-8 on the desktops we run on.
+        std::string message = "Fichier de configuration introuvable : " + Utf8ToCp1252(fileName);
+        ShowError(message);
+        return message;
+    }
+    return Ouvrir1Click(fileName);
+}
+
 }  // namespace qor

@@ -76,4 +76,9 @@ std::string Ouvrir1Click(const std::string& fileName);
 // name and the table is saved to it. Returns the message shown, empty on success.
 std::string Fermer1Click(const std::string& fileName);
 
+// "Ouvrir" on a file named outside any dialog (the program's argument): a file that is not there
+// shows "Fichier de configuration introuvable : " and its name instead of nothing. Returns the
+// message shown, empty when none.
+std::string OpenNamedConfigFile(const std::string& fileName);
+
 }  // namespace qor

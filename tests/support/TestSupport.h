@@ -8,17 +8,9 @@
 #include <vector>
 
 #include "core/Messages.h"
+#include "tests/support/CaptureSink.h"
 
 namespace qor::test {
-
-// Records errors and information; Fatal throws FatalRaised so tests can observe it.
-struct CaptureSink final : MessageSink {
-    std::vector<std::string> errors;
-    std::vector<std::string> infos;
-    void Error(std::string_view text) override { errors.emplace_back(text); }
-    void Info(std::string_view text) override { infos.emplace_back(text); }
-    [[noreturn]] void Fatal(std::string_view text) override { throw FatalRaised{std::string(text)}; }
-};
 
 // Resets every module's state, installs a CaptureSink, and checks in TearDown that the test
 // released every counted byte it allocated.
