@@ -1,0 +1,74 @@
+// tests/ui/UiTestSupport.h — what the window suites share: answered platform dialogs, a clean
+// library state, the windows created as the program creates them, and a way to act inside a
+// modal dialog.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include <QApplication>
+#include <QFont>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include "core/Text.h"
+#include "plot/PlotWindow.h"
+#include "responses/FrequencyCurves.h"
+#include "responses/ResponseBuffers.h"
+#include "responses/TimeSimulation.h"
+#include "storage/ConfigFile.h"
+#include "formula/TransferTable.h"
+#include "tests/support/CaptureSink.h"
+#include "tests/support/ScriptedPrompt.h"
+#include "ui/Application.h"
+#include "ui/DesktopDialogs.h"
+
+namespace qor::test {
+
+// File and font dialogs answered by the test; every request is recorded.
+struct AnsweredDialogs final : ui::DesktopDialogs {
+    std::optional<QString> fileAnswer;
+    std::optional<QFont> fontAnswer;
+    std::vector<ui::FileRequest> openRequests;
+    std::vector<ui::FileRequest> saveRequests;
+
+    std::optional<QString> OpenFileName(QWidget*, const ui::FileRequest& request) override {
+        openRequests.push_back(request);
+        return fileAnswer;
+    }
+    std::optional<QString> SaveFileName(QWidget*, const ui::FileRequest& request) override {
+        saveRequests.push_back(request);
+        return fileAnswer;
+    }
+    std::optional<QFont> ChooseFont(QWidget*, const QFont&) override { return fontAnswer; }
+};
+
+// Every module of the library back at its start-up state, the capture sink installed.
+inline void ResetLibraryState(CaptureSink& sink) {
+    SetMessageSink(&sink);
+    FreeAll();
+    InitTransferTable();
+    ResetConfigFileState();
+    ResetPlotWindowState();
+    StrictKinds = false;
+    CommonPeriod = 1.0;
+    RealDigits = 5;
+}
+
+// Runs `action` on the modal dialog as soon as one is shown (the caller then opens it).
+inline void WhenModal(std::function<void(QWidget*)> action) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, action]() {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            action(modal);
+        }
+    });
+    timer->start();
+}
+
+}  // namespace qor::test

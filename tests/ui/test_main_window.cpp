@@ -1,0 +1,292 @@
+// tests/ui/test_main_window.cpp — the main window: start-up, panels, the script from the context
+// menu, the inspector's edits and deletion, the file commands and the fonts.
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "core/Memory.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/FicheDiscCont.h"
+#include "ui/FicheGraphiques.h"
+#include "ui/Fich_Calculs.h"
+#include "ui/Main_QOR.h"
+#include "ui/QtText.h"
+
+using namespace qor;
+using namespace qor::ui;
+
+namespace {
+
+QStringList ListLines(const QListWidget& list) {
+    QStringList lines;
+    for (int i = 0; i < list.count(); ++i) lines << list.item(i)->text();
+    return lines;
+}
+
+QStringList ComboItems(const QComboBox& combo) {
+    QStringList items;
+    for (int i = 0; i < combo.count(); ++i) items << combo.itemText(i);
+    return items;
+}
+
+// The panels the user would see.
+QStringList VisiblePanels(TQOR& w) {
+    QStringList names;
+    for (QFrame* panel : {w.PanelSaisie(), w.PanelFreq(), w.PanelTemp()}) {
+        if (panel->isVisibleTo(&w)) names << panel->objectName();
+    }
+    return names;
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    test::CaptureSink sink;
+    test::AnsweredDialogs dialogs;
+    QorForms forms;
+    TQOR* w = nullptr;
+
+    void runScript(const QString& text) {
+        w->EntryPanelAction()->trigger();
+        w->FormulesSaisie()->setPlainText(text);
+        w->ExecuteAction()->trigger();
+    }
+    void selectLine(int line) { w->ListCoeffsTransfert()->setCurrentRow(line - 1); }
+    void doubleClickLine(int line) {
+        selectLine(line);
+        QListWidget* list = w->ListCoeffsTransfert();
+        const QRect r = list->visualItemRect(list->item(line - 1));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+    }
+
+private slots:
+    void init() {
+        test::ResetLibraryState(sink);
+        sink = test::CaptureSink{};
+        dialogs = test::AnsweredDialogs{};
+        forms = CreateForms(dialogs);
+        w = forms.qor.get();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+    }
+    void cleanup() {
+        forms = QorForms{};
+        FreeAll();
+        InitTransferTable();
+        SetMessageSink(nullptr);
+    }
+
+    void startsWithMenuAndMemoryLabelOnly() {
+        QVERIFY(VisiblePanels(*w).isEmpty());
+        QVERIFY(w->LabelMemory()->isVisible());
+        QCOMPARE(w->LabelMemory()->text(), ToQt(MemoryLabelText()));
+        QVERIFY(w->LabelMemory()->text().startsWith(QStringLiteral("Mem Allouee :")));
+        QCOMPARE(w->windowTitle(), QString());
+        QStringList menus;
+        for (QAction* action : w->menuBar()->actions()) menus << action->text();
+        QCOMPARE(menus, (QStringList{"Fichiers", "Graphiques", "Saisie", "Outils"}));
+        QStringList files;
+        for (QAction* action : w->FichiersMenu()->actions()) files << action->text();
+        QCOMPARE(files, (QStringList{"Ouvrir", "Enregistrer la configuration", "Quitter"}));
+        QCOMPARE(w->TypeTraceFreq()->currentText(), QStringLiteral("Bode"));
+        QCOMPARE(w->TypeTraceTemp()->currentText(), QStringLiteral("Indicielle"));
+        QCOMPARE(w->EdNbPointsFreq()->text(), QStringLiteral("250"));
+        QCOMPARE(w->W0Freq()->text(), QStringLiteral("1e-2"));
+        QCOMPARE(w->FormulesFreq()->toPlainText(), QStringLiteral("1/(p+1)\n1/(p*p+2*0.2*p+1)"));
+        QCOMPARE(w->font().family(), QStringLiteral("MS Sans Serif"));
+    }
+
+    void panelsReplaceOneAnother() {
+        w->FrequencyPanelAction()->trigger();
+        QCOMPARE(VisiblePanels(*w), QStringList{"PanelFreq"});
+        QCOMPARE(w->PanelFreq()->geometry(), w->centralWidget()->rect());
+        w->TimePanelAction()->trigger();
+        QCOMPARE(VisiblePanels(*w), QStringList{"PanelTemp"});
+        QCOMPARE(QApplication::focusWidget(), w->FormulesTemp());
+        w->EntryPanelAction()->trigger();
+        QCOMPARE(VisiblePanels(*w), QStringList{"PanelSaisie"});
+        QVERIFY(!w->GestionTransfert()->isVisibleTo(w));  // nothing stored yet
+        QCOMPARE(w->FormulesSaisie()->toPlainText(), QStringLiteral("G=1/p/(p+2)\nC=10\nH=C*G/(1+C*G)"));
+        QTest::mouseClick(w->QuitFreq(), Qt::LeftButton);  // "Annuler", although its panel is hidden
+        QVERIFY(VisiblePanels(*w).isEmpty());
+    }
+
+    void entryPanelFollowsTheWindowWidth() {
+        w->EntryPanelAction()->trigger();
+        w->resize(401 + (w->width() - w->PanelSaisie()->width()), w->height());
+        QTRY_COMPARE(w->PanelSaisie()->width(), 401);
+        QCOMPARE(w->GestionTransfert()->width(), 200);
+        QCOMPARE(w->FormulesSaisie()->x(), 202);
+        QCOMPARE(w->FormulesSaisie()->width(), 197);
+    }
+
+    void defaultScriptFromTheContextMenuFillsTheInspector() {
+        w->EntryPanelAction()->trigger();
+        w->ExecuteAction()->trigger();
+        QVERIFY(sink.errors.empty());
+        QVERIFY(w->GestionTransfert()->isVisible());
+        QCOMPARE(ComboItems(*w->BoxTransfert()), (QStringList{"G", "C", "H"}));
+        QCOMPARE(w->BoxTransfert()->currentText(), QStringLiteral("G"));
+        QCOMPARE(ListLines(*w->ListCoeffsTransfert()),
+                 (QStringList{"Type du Transfert : CONTINU", "RETARD (S):0", "Numerateur de degré 0", " 1",
+                              "Dénominateur de degré 2", " 0", "+2.p^1", "+1.p^2"}));
+        QVERIFY(w->OKSupprimeTransfert()->isEnabled());
+        QCOMPARE(w->ExecuteAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Enter));
+        QCOMPARE(w->ExecuteAction()->text(), QStringLiteral("Executer les instructions"));
+
+        w->BoxTransfert()->setCurrentIndex(2);
+        QCOMPARE(ListLines(*w->ListCoeffsTransfert()).at(3), QStringLiteral(" 20"));
+    }
+
+    void shortcutRunsTheScript() {
+        w->EntryPanelAction()->trigger();
+        w->FormulesSaisie()->setFocus();
+        QTest::keyClick(w->FormulesSaisie(), Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(gTable.Count, 3);
+    }
+
+    void numbersReadAndWrittenWithAPointUnderAnyLocale() {
+        runScript(QStringLiteral("G=2.5/(p+0.5)"));
+        QVERIFY(sink.errors.empty());
+        QCOMPARE(ListLines(*w->ListCoeffsTransfert()).at(3), QStringLiteral(" 2.5"));
+        QCOMPARE(ListLines(*w->ListCoeffsTransfert()).at(5), QStringLiteral(" 0.5"));
+    }
+
+    void editThroughTheValuePromptKeepsTheLine() {
+        runScript(QStringLiteral("G=1/p/(p+2)"));
+        test::ScriptedPrompt prompt({"2", "4"});
+        doubleClickLine(3);  // the numerator's degree
+        QCOMPARE(prompt.shown.size(), std::size_t{1});
+        QCOMPARE(QString::fromStdString(prompt.shown[0].title), QStringLiteral(" 0 <=  Degre du numerateur <= 50 "));
+        QCOMPARE(ListLines(*w->ListCoeffsTransfert()).mid(2, 4),
+                 (QStringList{"Numerateur de degré 2", " 1", "+0.p^1", "+0.p^2"}));
+        QCOMPARE(w->ListCoeffsTransfert()->currentRow(), 2);
+        // Enter on a selected line edits as a double click does: the last line, coefficient 2
+        // of the denominator.
+        selectLine(10);
+        QTest::keyClick(w->ListCoeffsTransfert(), Qt::Key_Return);
+        QCOMPARE(gTable.Transfers[1].denominator.coeff[2], 4.0);
+        QCOMPARE(w->ListCoeffsTransfert()->currentRow(), 9);
+        QCOMPARE(w->ListCoeffsTransfert()->currentItem()->text(), QStringLiteral("+4.p^2"));
+        QVERIFY(sink.errors.empty());
+    }
+
+    void undefinedNameIsUnknown() {
+        runScript(QStringLiteral("G=1/p"));
+        w->BoxTransfert()->setEditText(QStringLiteral("X"));
+        QCOMPARE(ListLines(*w->ListCoeffsTransfert()), QStringList{"Type du Transfert : INCONNU"});
+        QVERIFY(!w->OKSupprimeTransfert()->isEnabled());
+        test::ScriptedPrompt prompt;
+        doubleClickLine(1);
+        QCOMPARE(sink.errors, std::vector<std::string>{"LA FCT DE TRANSFERT X N'EST PAS DEFINIE"});
+    }
+
+    void deletionShowsTheFirstRemainingName() {
+        runScript(QStringLiteral("G=1/p\nC=10\nH=C*G"));
+        w->BoxTransfert()->setCurrentIndex(1);
+        QTest::mouseClick(w->OKSupprimeTransfert(), Qt::LeftButton);
+        QCOMPARE(ComboItems(*w->BoxTransfert()), (QStringList{"G", "H"}));
+        QCOMPARE(w->BoxTransfert()->currentText(), QStringLiteral("G"));
+        QTest::mouseClick(w->OKSupprimeTransfert(), Qt::LeftButton);
+        QTest::mouseClick(w->OKSupprimeTransfert(), Qt::LeftButton);
+        QCOMPARE(gTable.Count, 0);
+        QVERIFY(!w->GestionTransfert()->isVisible());
+    }
+
+    void aRefusedLineShowsOneBoxAndTheWindowStaysUsable() {
+        runScript(QStringLiteral("G=1/p\nH=(G"));
+        QCOMPARE(sink.errors.size(), std::size_t{1});
+        QVERIFY(QString::fromStdString(sink.errors[0]).startsWith(QStringLiteral("Erreur Ligne n 2")));
+        QCOMPARE(gTable.Count, 1);
+        runScript(QStringLiteral("H=G/(1+G)"));
+        QCOMPARE(sink.errors.size(), std::size_t{1});
+        QCOMPARE(ComboItems(*w->BoxTransfert()), (QStringList{"G", "H"}));
+    }
+
+    void saveThenOpenThroughTheFileDialogs() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("classe.Qo3"));
+        runScript(QStringLiteral("G=1/p/(p+2)\nK=0.1"));
+        dialogs.fileAnswer = path;
+        w->SaveAction()->trigger();
+        QCOMPARE(dialogs.saveRequests.size(), std::size_t{1});
+        const ui::FileRequest& first = dialogs.saveRequests[0];
+        QCOMPARE(first.fileName, QStringLiteral("Test.Qo3"));
+        QCOMPARE(first.filter, QStringLiteral("Configurations QOR (*.Qo3)"));
+        QCOMPARE(first.defaultSuffix, QStringLiteral("Qo3"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().startsWith("VERSION QOR :1\r\nNOMBRE DE TRANSFERTS :2\r\n"));
+
+        runScript(QStringLiteral("X=p"));
+        w->OpenAction()->trigger();
+        QCOMPARE(dialogs.openRequests.back().fileName, path);
+        QCOMPARE(dialogs.openRequests.back().directory, folder.path());
+        QVERIFY(sink.errors.empty());
+        QCOMPARE(gTable.Count, 2);
+        QCOMPARE(gTable.Transfers[2].numerator.coeff[0], 0.1);
+        QVERIFY(VisiblePanels(*w).isEmpty());  // the panels are hidden after an open
+        w->EntryPanelAction()->trigger();
+        QCOMPARE(ComboItems(*w->BoxTransfert()), (QStringList{"G", "K"}));
+
+        dialogs.fileAnswer.reset();  // cancelled: nothing happens
+        w->OpenAction()->trigger();
+        QCOMPARE(gTable.Count, 2);
+    }
+
+    void aFileThatDoesNotLoadLeavesTheTable() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("abime.Qo3"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("VERSION QOR :1\r\nNOMBRE DE TRANSFERTS :1\r\nTRF(1).NOM :G\r\n");
+        file.close();
+        runScript(QStringLiteral("G=1/p"));
+        dialogs.fileAnswer = path;
+        w->OpenAction()->trigger();
+        QCOMPARE(sink.errors, std::vector<std::string>{"probleme de lecture / ecriture a la ligne 3"});
+        QCOMPARE(gTable.Count, 1);
+        QCOMPARE(gTable.Transfers[1].denominator.degree, 1);
+    }
+
+    void fileNamedAtStart() {
+        w->OpenAtStart(QStringLiteral("/nonexistent/absent.Qo3"));
+        QCOMPARE(sink.errors, std::vector<std::string>{"Fichier de configuration introuvable : /nonexistent/absent.Qo3"});
+        QCOMPARE(gTable.Count, 0);
+    }
+
+    void chosenFontGoesToTheWindowsItNames() {
+        const QFont entryFont = forms.formSaisieVal->font();
+        QFont chosen(QStringLiteral("DejaVu Serif"));
+        chosen.setPointSize(11);
+        dialogs.fontAnswer = chosen;
+        w->FontsAction()->trigger();
+        QCOMPARE(w->font(), chosen);
+        QCOMPARE(forms.formCalculs->font(), chosen);
+        QCOMPARE(forms.formDisCont->font(), chosen);
+        QCOMPARE(forms.ficheGraphiques->font(), chosen);
+        QCOMPARE(forms.formSaisieVal->font(), entryFont);
+        dialogs.fontAnswer.reset();
+        w->FontsAction()->trigger();  // cancelled
+        QCOMPARE(w->font(), chosen);
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "test_main_window.moc"
