@@ -176,12 +176,16 @@ void DrawDecorations(Canvas& surface, const GraphState& g, std::int32_t xGrid,
     if (placement != NoLabels && HasEndLabels(g.xKind)) {
         SetTextColor(gPlot.labelColor);
         SetTextLayout(TextCentre, TextTop, TextRightward);
-        WriteNumber(surface, left, bottom + 2, AxisLabel(g.xKind, g.xMin));
-        WriteNumber(surface, right, bottom + 2, AxisLabel(g.xKind, g.xMax));
+        const double xLow = AxisLabel(g.xKind, g.xMin);
+        const double xHigh = AxisLabel(g.xKind, g.xMax);
+        WriteNumber(surface, left, bottom + 2, TickLabelValue(xLow, xLow, xHigh));
+        WriteNumber(surface, right, bottom + 2, TickLabelValue(xHigh, xLow, xHigh));
     }
     if (HasEndLabels(g.yKind)) {
-        const double a = AxisLabel(g.yKind, g.yMin);
-        const double b = AxisLabel(g.yKind, g.yMax);
+        const double yLow = AxisLabel(g.yKind, g.yMin);
+        const double yHigh = AxisLabel(g.yKind, g.yMax);
+        const double a = TickLabelValue(yLow, yLow, yHigh);
+        const double b = TickLabelValue(yHigh, yLow, yHigh);
         if (placement == LabelsLeft) {
             SetTextColor(gPlot.labelColor);
             SetTextLayout(TextRight, TextBottom, TextRightward);
@@ -204,7 +208,8 @@ void DrawDecorations(Canvas& surface, const GraphState& g, std::int32_t xGrid,
             const int x = RoundPixel(n * g.xScale * g.xStep) + left;
             DrawClippedSegment(surface, x, bottom, x, top);
             if (HasGridLabels(g.xKind)) {
-                const double v = SnappedGridValue(n * g.xStep + g.xMin, g.xMin, g.xMax);
+                const double v = TickLabelValue(SnappedGridValue(n * g.xStep + g.xMin, g.xMin, g.xMax),
+                                          g.xMin, g.xMax);
                 if (placement != NoLabels) {
                     SetTextColor(gPlot.labelColor);
                     SetTextLayout(TextCentre, TextTop, TextRightward);
@@ -218,8 +223,9 @@ void DrawDecorations(Canvas& surface, const GraphState& g, std::int32_t xGrid,
             const int y = RoundPixel(n * g.yScale * g.yStep) + bottom;
             DrawClippedSegment(surface, left, y, right, y);
             if (HasGridLabels(g.yKind)) {
-                const double v =
-                    AxisLabel(g.yKind, SnappedGridValue(n * g.yStep + g.yMin, g.yMin, g.yMax));
+                const double v = AxisLabel(
+                    g.yKind, TickLabelValue(SnappedGridValue(n * g.yStep + g.yMin, g.yMin, g.yMax),
+                                      g.yMin, g.yMax));
                 if (placement == LabelsLeft) {
                     SetTextColor(gPlot.labelColor);
                     SetTextLayout(TextRight, TextCentre, TextRightward);
@@ -253,6 +259,10 @@ int AxisPixel(double v, double lo, double hi, double eps, double scale, int orig
 }
 
 }  // namespace
+
+double TickLabelValue(double v, double lo, double hi) {
+    return std::fabs(v) < 1e-12 * std::fabs(hi - lo) ? 0.0 : v;
+}
 
 bool InsidePlot(int x, int y) {
     const GraphState& g = gCurrentPlot.graph;

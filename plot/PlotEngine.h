@@ -153,6 +153,11 @@ void NewDessineSameGrid(Canvas& surface, std::int32_t xDataFlag, std::int32_t au
                         std::int32_t typeData, std::int32_t xKind, std::int32_t yKind);
 
 void SaveGraphState(GraphState& gs);
+// The value a tick label prints for v on an axis from lo to hi: a value within 1e-12 of the
+// axis range from 0 is a rounding residue of 0 (such as -1.3878E-16 for a bound rounded to the
+// grid) and prints as 0; every other value prints as it is.
+[[nodiscard]] double TickLabelValue(double v, double lo, double hi);
+
 // Makes gs the current plot; the current X grid flag is left as it was.
 void RestoreGraphState(const GraphState& gs);
 
