@@ -100,6 +100,16 @@ void PlotWindow::PaintBox1Paint() {
     if (mode == PlotModeTime && timeRepaint) timeRepaint(paintBox);
 }
 
+void PlotWindow::PaintInto(Canvas& surface) const {
+    const std::optional<GraphState> first = gPlotWindow.firstGraph;
+    const std::optional<GraphState> second = gPlotWindow.secondGraph;
+    const std::int32_t mode = gPlotWindow.PlotMode;
+    if (mode == PlotModeFrequency && frequencyRepaint) frequencyRepaint(surface);
+    if (mode == PlotModeTime && timeRepaint) timeRepaint(surface);
+    gPlotWindow.firstGraph = first;
+    gPlotWindow.secondGraph = second;
+}
+
 void PlotWindow::SaveEtInitPen() {
     savedPen = paintBox.GetPen();
     paintBox.SetPen(Pen{ColorBlue, 1, PenStyle::Solid, PenMode::Invert});

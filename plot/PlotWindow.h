@@ -80,6 +80,11 @@ public:
     // Erases the paint box (white) and runs the repaint of the current PlotMode.
     void PaintBox1Paint();
 
+    // The picture as the paint box shows it without the mouse feedback, drawn again by the repaint
+    // of the current PlotMode on `surface` (same zoom); the hit-test graphs stay those of the
+    // paint box.
+    void PaintInto(Canvas& surface) const;
+
     // Left press in a graph starts a drag there; other buttons do nothing.
     void PaintBox1MouseDown(MouseButton button, int x, int y);
     // Moves the feedback and updates the read-out: "X=" / "Y=" and 7 digits, or "X=?" / "Y=?"

@@ -13,6 +13,12 @@ namespace qor {
 
 namespace {
 
+// Curve b's colour; black for every curve in black-and-white mode, where only the grid stays grey.
+Rgb TimeCurveColor(int b) {
+    if (gPlot.blackAndWhite) return ColorBlack;
+    return Rgb{CurveColors[static_cast<std::size_t>(CurveColorIndex(b))]};
+}
+
 constexpr std::int32_t DiscreteKind = 2;
 constexpr std::int32_t Labelled = AxisLinear + AxisGridLabels;
 
@@ -96,7 +102,7 @@ std::optional<GraphState> DrawTimePlot(Canvas& paintBox, const std::array<Matrix
         for (int b = 1; b <= lines; ++b) {
             if (!ranges[CurveSlot(b)].drawn) continue;
             const std::string item = "Courbe n\xF8 " + FormatInt(b) + "; ";
-            SetTextColor(Rgb{CurveColors[static_cast<std::size_t>(CurveColorIndex(b))]});
+            SetTextColor(TimeCurveColor(b));
             WriteText(paintBox, x, gText.PaintArea.bottom, item);
             x += 7 * static_cast<int>(item.size());
         }
@@ -108,9 +114,9 @@ std::optional<GraphState> DrawTimePlot(Canvas& paintBox, const std::array<Matrix
         const std::size_t slot = CurveSlot(b);
         const TimeRange& range = ranges[slot];
         if (!range.drawn) continue;
-        SetCurveColor(Rgb{CurveColors[static_cast<std::size_t>(CurveColorIndex(b))]});
+        SetCurveColor(TimeCurveColor(b));
         SetGridColor(ColorSilver);
-        SetLabelColor(ColorBlue);
+        SetLabelColor(gPlot.blackAndWhite ? ColorBlack : ColorBlue);
         gPlot.fillBackground = firstDrawn;
         const Matrix& curve = curves[slot];
         NewDessineSameGrid(paintBox, 1, 0, tMin, tMax, yMin, yMax, 0.1, 0.9, 0.1, 0.9, curve.Row(0),

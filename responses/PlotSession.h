@@ -1,0 +1,38 @@
+// responses/PlotSession.h — what the main window does around a showing of the plot window: the
+// shared state set from a curves command's outcome, the buffers released when it closes, and the
+// pop-up menu's copy and save commands.
+#pragma once
+
+#include <string>
+
+#include "plot/Canvas.h"
+#include "plot/PlotWindow.h"
+#include "responses/FrequencyCurves.h"
+#include "responses/TimeSimulation.h"
+
+namespace qor {
+
+// After a successful frequency (time) command: PlotMode 3 (2), the outcome's content indicator
+// and scale items, no zoom. The window is then shown.
+void BeginPlotWindow(const FrequencyOutcome& outcome);
+void BeginPlotWindow(const TimeOutcome& outcome);
+
+// When the window has closed: the frequency results are released (FreeAll), the time curves stay
+// until the next panel or curves command; PlotMode is 1 in both cases.
+void EndPlotWindow();
+
+// The copy items: the picture the paint box shows, drawn again without the mouse feedback, in
+// colour or in the library's black-and-white mode (curves, text and legend black on white, the
+// grid grey); the zoom is kept.
+[[nodiscard]] RasterCanvas PlotPictureCopy(const PlotWindow& window, bool blackAndWhite);
+
+// The file name the save item proposes: the plot type ("Bode.png", "Black.png", "Nyquist.png")
+// or the response type ("Impulsionnelle.png", "Indicielle.png", "Rampe.png").
+[[nodiscard]] std::string DefaultPictureFileName();
+
+// "Enregistrer l'image...": the copy in colour written as PNG to `path`. Empty on success;
+// otherwise the message, already shown through ShowError. The path is in the system's encoding
+// (UTF-8).
+[[nodiscard]] std::string SavePlotPicture(const PlotWindow& window, const std::string& path);
+
+}  // namespace qor

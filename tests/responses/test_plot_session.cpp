@@ -1,0 +1,129 @@
+// The plot window around one showing: what its closing releases, the copies in colour and in
+// black and white, the proposed picture name, the PNG written, and tick labels that are rounding
+// residues of zero.
+#include <filesystem>
+#include <set>
+
+#include "plot/PlotEngine.h"
+#include "responses/PlotPicture.h"
+#include "responses/PlotSession.h"
+#include "responses/ResponseBuffers.h"
+#include "tests/plot/PngTestSupport.h"
+#include "tests/responses/PlotResponsesTest.h"
+
+namespace qor {
+namespace {
+
+class PlotSessionTest : public test::PlotResponsesTest {
+protected:
+    // The window shown at its design size, as the main window shows it.
+    void Show(PlotWindow& window) {
+        InstallPlotRepaints(window);
+        window.SetClientArea(0, 0, 536, 348);
+        ASSERT_FALSE(window.FormShow());
+    }
+    static std::set<std::uint32_t> Colours(const RasterCanvas& s) {
+        return {s.Pixels().begin(), s.Pixels().end()};
+    }
+};
+
+TEST_F(PlotSessionTest, ClosingReleasesFrequencyResultsButKeepsTimeCurves) {
+    const FrequencyOutcome f = OkFreqClick(FrequencyRequest{});
+    ASSERT_TRUE(f.message.empty());
+    BeginPlotWindow(f);
+    EXPECT_EQ(gPlotWindow.PlotMode, PlotModeFrequency);
+    EXPECT_EQ(gPlotWindow.contentIndicator, 2);
+    EndPlotWindow();
+    EXPECT_EQ(gPlotWindow.PlotMode, PlotModeNone);
+    EXPECT_TRUE(gFrequencyResults.pulsations.IsNull());
+
+    const TimeOutcome t = OKTempClick(TimeRequest{});
+    ASSERT_TRUE(t.message.empty());
+    BeginPlotWindow(t);
+    EXPECT_EQ(gPlotWindow.PlotMode, PlotModeTime);
+    EndPlotWindow();
+    EXPECT_EQ(gPlotWindow.PlotMode, PlotModeNone);
+    EXPECT_FALSE(gTimeResults.curves[0].IsNull());  // until the next FreeAll
+}
+
+TEST_F(PlotSessionTest, CopiesRedrawTheZoomedViewWithoutTheCrossHair) {
+    for (const bool frequency : {true, false}) {
+        SCOPED_TRACE(frequency ? "Bode" : "step");
+        if (frequency) {
+            BeginPlotWindow(OkFreqClick(FrequencyRequest{}));
+        } else {
+            BeginPlotWindow(OKTempClick(TimeRequest{}));
+        }
+        PlotWindow window;
+        Show(window);
+        const GraphState g = *gPlotWindow.firstGraph;
+        window.PaintBox1MouseDown(MouseButton::Left, g.left + 5, g.top + 5);
+        window.PaintBox1MouseUp(MouseButton::Left, (g.left + g.right) / 2, (g.top + g.bottom) / 2);
+        const RasterCanvas zoomed = window.PaintBox1();
+        window.PaintBox1MouseMove(false, (g.left + g.right) / 2, (g.top + g.bottom) / 2);
+        ASSERT_NE(window.PaintBox1().Pixels(), zoomed.Pixels());  // the cross-hair is shown
+
+        EXPECT_EQ(PlotPictureCopy(window, false).Pixels(), zoomed.Pixels());
+        const RasterCanvas mono = PlotPictureCopy(window, true);
+        EXPECT_FALSE(gPlot.blackAndWhite);
+        const std::set<std::uint32_t> allowed{ColorBlack.value, ColorWhite.value, ColorSilver.value,
+                                              ColorGray.value};
+        for (std::uint32_t c : Colours(mono)) EXPECT_EQ(allowed.count(c), 1u) << std::hex << c;
+        EXPECT_GT(Colours(zoomed).size(), allowed.size());
+        EndPlotWindow();
+        FreeAll();
+    }
+}
+
+TEST_F(PlotSessionTest, PictureNameFollowsThePlot) {
+    struct Case {
+        std::int32_t mode;
+        FreqPlotType plot;
+        ResponseType response;
+        const char* name;
+    };
+    for (const Case& c : {Case{PlotModeFrequency, PlotBode, ResponseStep, "Bode.png"},
+                          Case{PlotModeFrequency, PlotBlack, ResponseStep, "Black.png"},
+                          Case{PlotModeFrequency, PlotNyquist, ResponseStep, "Nyquist.png"},
+                          Case{PlotModeTime, PlotBode, ResponseImpulse, "Impulsionnelle.png"},
+                          Case{PlotModeTime, PlotBode, ResponseStep, "Indicielle.png"},
+                          Case{PlotModeTime, PlotBode, ResponseRamp, "Rampe.png"}}) {
+        gPlotWindow.PlotMode = c.mode;
+        gFrequencyResults.plotType = c.plot;
+        gTimeResults.responseType = c.response;
+        EXPECT_EQ(DefaultPictureFileName(), c.name);
+    }
+}
+
+TEST_F(PlotSessionTest, SavedPictureIsTheColourCopyAndAFailureIsReported) {
+    BeginPlotWindow(OkFreqClick(FrequencyRequest{}));
+    PlotWindow window;
+    Show(window);
+    const std::string path = (std::filesystem::temp_directory_path() / "qor_plot_session.png").string();
+    ASSERT_EQ(SavePlotPicture(window, path), "");
+    test::PngPicture picture;
+    ASSERT_TRUE(test::ReadPng(path, picture));
+    EXPECT_EQ(picture.pixels, PlotPictureCopy(window, false).Pixels());
+    EXPECT_EQ(picture.width, 525);
+    EXPECT_EQ(picture.height, 310);
+    std::filesystem::remove(path);
+
+    const std::string message = SavePlotPicture(window, "/nonexistent-folder/Bode.png");
+    EXPECT_EQ(message, "Pb Ecriture fichier /nonexistent-folder/Bode.png");
+    EXPECT_EQ(sink.errors.back(), message);
+    EndPlotWindow();
+}
+
+TEST(TickLabelValue, ResiduesOfZeroPrintAsZero) {
+    struct Case {
+        double v, lo, hi, shown;
+    };
+    for (const Case& c : {Case{-1.3878e-16, -1.3878e-16, 1.2, 0.0}, Case{1e-13, -0.4, 0.6, 0.0},
+                          Case{1e-9, -0.4, 0.6, 1e-9}, Case{-0.2, -0.2, 0.8, -0.2},
+                          Case{1e-14, 1e-14, 2e-14, 1e-14}}) {
+        EXPECT_EQ(TickLabelValue(c.v, c.lo, c.hi), c.shown) << c.v << " on " << c.lo << ".." << c.hi;
+    }
+}
+
+}  // namespace
+}  // namespace qor
