@@ -75,7 +75,7 @@ QorForms CreateForms(DesktopDialogs& dialogs) {
     forms.formDisCont = new TFormDisCont(owner);
     forms.ficheModale = NewFicheModale(owner);
     forms.formSaisieVal = NewFormSaisieVal(owner);
-    forms.ficheGraphiques = new TFicheGraphiques(owner);
+    forms.ficheGraphiques = new TFicheGraphiques(dialogs, owner);
     for (QWidget* window : std::initializer_list<QWidget*>{forms.formCalculs, forms.formDisCont,
                                                            forms.ficheModale, forms.formSaisieVal}) {
         window->setFont(WindowFont());

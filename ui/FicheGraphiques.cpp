@@ -1,11 +1,229 @@
 // ui/FicheGraphiques.cpp — the plot window.
 #include "ui/FicheGraphiques.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "responses/PlotPicture.h"
+#include "responses/PlotSession.h"
+#include "ui/Application.h"
+#include "ui/DesktopDialogs.h"
+#include "ui/QtText.h"
+
 namespace qor::ui {
 
-TFicheGraphiques::TFicheGraphiques(QWidget* parent) : QDialog(parent) {
+namespace {
+
+std::optional<MouseButton> LibraryButton(Qt::MouseButton button) {
+    switch (button) {
+        case Qt::LeftButton: return MouseButton::Left;
+        case Qt::RightButton: return MouseButton::Right;
+        case Qt::MiddleButton: return MouseButton::Middle;
+        default: return std::nullopt;
+    }
+}
+
+QLabel* NewReadOut(QWidget* parent, const char* name, const QString& caption) {
+    auto* label = new QLabel(caption, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setAutoFillBackground(true);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Window, palette.color(QPalette::Highlight));
+    palette.setColor(QPalette::WindowText, palette.color(QPalette::HighlightedText));
+    label->setPalette(palette);
+    return label;
+}
+
+}  // namespace
+
+QImage ToImage(const RasterCanvas& surface) {
+    QImage image(surface.Width(), surface.Height(), QImage::Format_RGB32);
+    const std::vector<std::uint32_t>& pixels = surface.Pixels();
+    for (int y = 0; y < surface.Height(); ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+        const std::uint32_t* from = pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(surface.Width());
+        for (int x = 0; x < surface.Width(); ++x) row[x] = 0xFF000000u | from[x];
+    }
+    return image;
+}
+
+// The paint box: draws the library's surface crisply and hands the mouse to the window.
+class PaintBox final : public QWidget {
+public:
+    explicit PaintBox(TFicheGraphiques& owner) : QWidget(&owner), m_owner(owner) {
+        setObjectName(QStringLiteral("PaintBox1"));
+        setAccessibleName(QStringLiteral("Graphique"));
+        setMouseTracking(true);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+    void Refresh() {
+        m_image = ToImage(m_owner.m_logic.PaintBox1());
+        update();
+    }
+    [[nodiscard]] const QImage& Image() const { return m_image; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        // One surface pixel per logical pixel; on a dense screen each becomes a whole square of
+        // device pixels, so lines and dot-font text stay sharp.
+        const int factor = std::max(1, static_cast<int>(std::floor(devicePixelRatioF())));
+        if (factor == 1) {
+            painter.drawImage(QPoint(0, 0), m_image);
+        } else {
+            QImage scaled = m_image.scaled(m_image.size() * factor, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+            scaled.setDevicePixelRatio(factor);
+            painter.drawImage(QPoint(0, 0), scaled);
+        }
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        m_owner.mousePressed(event->button(), event->position().toPoint());
+    }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        m_owner.mouseMoved(event->buttons(), event->position().toPoint());
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        m_owner.mouseReleased(event->button(), event->position().toPoint());
+    }
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        // The right button belongs to the full view (on release); the menu key opens the menu.
+        if (event->reason() == QContextMenuEvent::Keyboard) {
+            m_owner.openPopup(mapToGlobal(QPoint(width() / 2, height() / 2)));
+        }
+        event->accept();
+    }
+
+private:
+    TFicheGraphiques& m_owner;
+    QImage m_image;
+};
+
+TFicheGraphiques::TFicheGraphiques(DesktopDialogs& dialogs, QWidget* parent)
+    : QDialog(parent), m_dialogs(dialogs), m_pictureFolder(DocumentsFolder()) {
     setObjectName(QStringLiteral("FicheGraphiques"));
     setWindowTitle(QStringLiteral("FicheGraphiques"));
+    QFont times(QStringLiteral("Times"));
+    times.setStyleHint(QFont::Serif);
+    times.setPixelSize(12);
+    setFont(times);
+    InstallPlotRepaints(m_logic);
+
+    m_paintBox = new PaintBox(*this);
+    m_valeurX = NewReadOut(this, "ValeurX", QStringLiteral("Valeur X"));
+    m_valeurY = NewReadOut(this, "ValeurY", QStringLiteral("ValeurY"));
+    m_valeurX->move(38, 6);
+    m_valeurY->move(38, 23);
+
+    m_popup = new QMenu(this);
+    m_popup->setObjectName(QStringLiteral("PopupMenuGraphiques"));
+    m_items[0] = m_popup->addAction(QStringLiteral("Copier le Graphique en Couleurs"), this,
+                                    &TFicheGraphiques::onCopyInColour);
+    m_items[0]->setObjectName(QStringLiteral("CopierleGraphique1"));
+    m_items[0]->setShortcut(QKeySequence::Copy);
+    m_items[1] = m_popup->addAction(QStringLiteral("Copier le Graphique en Noir et Blanc"), this,
+                                    &TFicheGraphiques::onCopyInBlackAndWhite);
+    m_items[1]->setObjectName(QStringLiteral("AffichageenNoiretBlanc1"));
+    m_items[2] = m_popup->addAction(QStringLiteral("Echelles en Y : Lineaire"));
+    m_items[2]->setObjectName(QStringLiteral("EchellesenYLineaire1"));
+    m_items[3] = m_popup->addAction(QStringLiteral("Echelles en X : Lineaire"));
+    m_items[3]->setObjectName(QStringLiteral("Eche1"));
+    m_popup->addSeparator();
+    m_saveAction = m_popup->addAction(QStringLiteral("Enregistrer l'image..."), this,
+                                      &TFicheGraphiques::onSavePicture);
+    m_saveAction->setShortcut(QKeySequence::Save);
+    // The shortcuts work while the menu is closed.
+    addAction(m_items[0]);
+    addAction(m_saveAction);
+
+    resize(536, 348);  // the client area of the design size 544 x 375
+}
+
+int TFicheGraphiques::ShowModal() {
+    m_logic.SetClientArea(0, 0, width(), height());
+    if (m_logic.FormShow()) return QDialog::Rejected;
+    for (std::size_t i = 0; i < m_items.size(); ++i) m_items[i]->setEnabled(m_logic.PopupItemEnabled(static_cast<int>(i)));
+    showLogic();
+    m_paintBox->setFocus();
+    return exec();
+}
+
+QImage TFicheGraphiques::Picture() const { return m_paintBox->Image(); }
+
+QWidget* TFicheGraphiques::PaintBox1() const { return m_paintBox; }
+
+void TFicheGraphiques::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    // A resize ends a zoom and draws the full view at the new size.
+    m_logic.SetClientArea(0, 0, width(), height());
+    if (gPlotWindow.contentIndicator >= 1) {
+        m_logic.FormResize();
+        showLogic();
+    }
+}
+
+void TFicheGraphiques::showLogic() {
+    const ControlPlace& place = m_logic.PaintBox1Place();
+    m_paintBox->setGeometry(place.left, place.top, place.width, place.height);
+    m_paintBox->setVisible(m_logic.PaintBox1Visible());
+    m_valeurX->setText(ToQt(m_logic.ValeurX()));
+    m_valeurY->setText(ToQt(m_logic.ValeurY()));
+    m_valeurX->adjustSize();
+    m_valeurY->adjustSize();
+    m_paintBox->Refresh();
+}
+
+void TFicheGraphiques::mousePressed(Qt::MouseButton button, QPoint at) {
+    if (const auto b = LibraryButton(button)) m_logic.PaintBox1MouseDown(*b, at.x(), at.y());
+    showLogic();
+}
+
+void TFicheGraphiques::mouseMoved(Qt::MouseButtons held, QPoint at) {
+    m_logic.PaintBox1MouseMove(held.testFlag(Qt::LeftButton), at.x(), at.y());
+    showLogic();
+}
+
+void TFicheGraphiques::mouseReleased(Qt::MouseButton button, QPoint at) {
+    const auto b = LibraryButton(button);
+    if (!b) return;
+    // A right click on the full view opens the menu; on a zoomed view it first gives the full
+    // view back, and the next right click opens the menu.
+    const bool offerMenu = *b == MouseButton::Right && !gPlotWindow.zoomRequest.zoomed;
+    m_logic.PaintBox1MouseUp(*b, at.x(), at.y());
+    showLogic();
+    if (offerMenu) openPopup(m_paintBox->mapToGlobal(at));
+}
+
+void TFicheGraphiques::openPopup(QPoint globalAt) { m_popup->popup(globalAt); }
+
+void TFicheGraphiques::onCopyInColour() {
+    QGuiApplication::clipboard()->setImage(ToImage(PlotPictureCopy(m_logic, false)));
+}
+
+void TFicheGraphiques::onCopyInBlackAndWhite() {
+    QGuiApplication::clipboard()->setImage(ToImage(PlotPictureCopy(m_logic, true)));
+}
+
+void TFicheGraphiques::onSavePicture() {
+    const FileRequest request{QStringLiteral("Enregistrer l'image"), m_pictureFolder, ToQt(DefaultPictureFileName()),
+                              QStringLiteral("Images PNG (*.png)"), QStringLiteral("png")};
+    const std::optional<QString> chosen = m_dialogs.SaveFileName(this, request);
+    if (!chosen) return;
+    m_pictureFolder = QFileInfo(*chosen).absolutePath();
+    (void)SavePlotPicture(m_logic, NativePath(*chosen));
 }
 
 }  // namespace qor::ui

@@ -29,6 +29,7 @@
 #include "formula/TransferTable.h"
 #include "plot/PlotWindow.h"
 #include "responses/FrequencyCurves.h"
+#include "responses/PlotSession.h"
 #include "responses/ResponseBuffers.h"
 #include "responses/TimeSimulation.h"
 #include "storage/ConfigFile.h"
@@ -88,6 +89,12 @@ QComboBox* NewCombo(QWidget* parent, const char* name, const QStringList& items)
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->addItems(items);
     return combo;
+}
+
+// The item of an editable combo whose text stands in its box; -1 when the text was typed and
+// matches no item.
+int ChosenItem(const QComboBox& combo) {
+    return combo.findText(combo.currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
 }
 
 QFrame* NewPanel(QWidget* parent, const char* name) {
@@ -189,7 +196,7 @@ void TQOR::buildEntryPanel() {
     m_formulesSaisie->addAction(m_executeAction);
     m_formulesSaisie->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_formulesSaisie, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { m_popupMenu1->exec(m_formulesSaisie->mapToGlobal(pos)); });
+            [this](const QPoint& pos) { m_popupMenu1->exec(m_formulesSaisie->viewport()->mapToGlobal(pos)); });
     connect(m_executeAction, &QAction::triggered, this, &TQOR::onRunScript);
 
     connect(m_boxTransfert, &QComboBox::currentTextChanged, this, &TQOR::onTransferNameChanged);
@@ -349,6 +356,8 @@ void TQOR::onCancelPanel() {
 
 void TQOR::onShowPolePlacement() {
     for (QFrame* panel : {m_panelSaisie, m_panelFreq, m_panelTemp}) panel->hide();
+    if (m_forms.formCalculs != nullptr) m_forms.formCalculs->ShowModal();
+    updateMemoryLabel();
 }
 
 void TQOR::onChooseFont() {
@@ -444,8 +453,47 @@ void TQOR::OpenAtStart(const QString& path) {
     refreshTransferBox();
 }
 
-void TQOR::onDrawFrequencyCurves() {}
+void TQOR::onDrawFrequencyCurves() {
+    FrequencyRequest request;
+    request.lines = MemoLines(*m_formulesFreq);
+    request.typeIndex = ChosenItem(*m_typeTraceFreq);
+    request.w0Text = FromQt(m_w0Freq->text());
+    request.w1Text = FromQt(m_w1Freq->text());
+    request.pointsText = FromQt(m_edNbPointsFreq->text());
+    const FrequencyOutcome outcome = OkFreqClick(request);
+    m_w0Freq->setText(ToQt(outcome.w0Text));
+    m_w1Freq->setText(ToQt(outcome.w1Text));
+    m_edNbPointsFreq->setText(ToQt(outcome.pointsText));
+    if (!outcome.message.empty()) {
+        updateMemoryLabel();
+        return;
+    }
+    hideAllPanels();
+    BeginPlotWindow(outcome);
+    showPlotWindow();
+}
 
-void TQOR::onDrawTimeCurves() {}
+void TQOR::onDrawTimeCurves() {
+    TimeRequest request;
+    request.lines = MemoLines(*m_formulesTemp);
+    request.typeIndex = ChosenItem(*m_typeTraceTemp);
+    request.durationText = FromQt(m_dureeTemp->text());
+    const TimeOutcome outcome = OKTempClick(request);
+    m_dureeTemp->setText(ToQt(outcome.durationText));
+    if (!outcome.message.empty()) {
+        updateMemoryLabel();
+        return;
+    }
+    hideAllPanels();
+    BeginPlotWindow(outcome);
+    showPlotWindow();
+}
+
+void TQOR::showPlotWindow() {
+    updateMemoryLabel();
+    if (m_forms.ficheGraphiques != nullptr) m_forms.ficheGraphiques->ShowModal();
+    EndPlotWindow();
+    updateMemoryLabel();
+}
 
 }  // namespace qor::ui

@@ -105,6 +105,8 @@ private:
     void refreshTransferBox();
     void showTransferView(const TransferView& view);
     void layoutEntryPanel();
+    // Shows the plot window over the curves just computed, then releases what its closing releases.
+    void showPlotWindow();
     void fillPanels();
 
     DesktopDialogs& m_dialogs;

@@ -57,8 +57,9 @@ inline void ResetLibraryState(CaptureSink& sink) {
     RealDigits = 5;
 }
 
-// Runs `action` on the modal dialog as soon as one is shown (the caller then opens it).
-inline void WhenModal(std::function<void(QWidget*)> action) {
+// Runs `action` on the modal dialog as soon as one is shown (the caller then opens it). The
+// timer is returned so that a test expecting no dialog can delete it afterwards.
+inline QTimer* WhenModal(std::function<void(QWidget*)> action) {
     auto* timer = new QTimer;
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, [timer, action]() {
@@ -69,6 +70,7 @@ inline void WhenModal(std::function<void(QWidget*)> action) {
         }
     });
     timer->start();
+    return timer;
 }
 
 }  // namespace qor::test

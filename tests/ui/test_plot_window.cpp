@@ -1,0 +1,267 @@
+// tests/ui/test_plot_window.cpp — the curves commands of the two panels, the plot window (read-out,
+// drag zoom, full view, copies, PNG) and the pole placement window, on the real widgets.
+#include <set>
+
+#include <QAction>
+#include <QClipboard>
+#include <QColorSpace>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "core/Memory.h"
+#include "formula/TransferTable.h"
+#include "responses/PlotPicture.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/FicheGraphiques.h"
+#include "ui/Fich_Calculs.h"
+#include "ui/Main_QOR.h"
+#include "ui/QtText.h"
+
+using namespace qor;
+using namespace qor::ui;
+
+namespace {
+
+void SendMouse(QWidget* target, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, QPoint at) {
+    QMouseEvent event(type, QPointF(at), target->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+QPoint Centre(const GraphState& g) { return {(g.left + g.right) / 2, (g.top + g.bottom) / 2}; }
+
+long long MemoryShown(const QLabel& label) {
+    return label.text().section(QLatin1Char(':'), 1).trimmed().toLongLong();
+}
+
+std::set<QRgb> Colours(const QImage& image) {
+    std::set<QRgb> colours;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) colours.insert(image.pixel(x, y) & 0xFFFFFFu);
+    return colours;
+}
+
+}  // namespace
+
+class PlotWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    test::CaptureSink sink;
+    test::AnsweredDialogs dialogs;
+    QorForms forms;
+    TQOR* w = nullptr;
+    TFicheGraphiques* plot = nullptr;
+
+    // Runs the frequency panel's command; `inside` runs while the plot window is shown, which
+    // it then closes.
+    void drawFrequencyCurves(const std::function<void()>& inside) {
+        w->FrequencyPanelAction()->trigger();
+        bool shown = false;
+        test::WhenModal([&](QWidget* modal) {
+            shown = modal == plot;
+            if (shown) inside();
+            modal->close();
+        });
+        QTest::mouseClick(w->OkFreq(), Qt::LeftButton);
+        QVERIFY(shown);
+    }
+
+private slots:
+    void init() {
+        test::ResetLibraryState(sink);
+        sink = test::CaptureSink{};
+        dialogs = test::AnsweredDialogs{};
+        forms = CreateForms(dialogs);
+        w = forms.qor.get();
+        plot = forms.ficheGraphiques;
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+    }
+    void cleanup() {
+        forms = QorForms{};
+        FreeAll();
+        InitTransferTable();
+        SetMessageSink(nullptr);
+    }
+
+    void bodeWindowReadsZoomsAndComesBack() {
+        QImage full, zoomed, back;
+        QString gapX, gapY, overX, caption;
+        QSize box;
+        ZoomRequest zoom;
+        GraphState magnitude;
+        drawFrequencyCurves([&] {
+            caption = plot->windowTitle();
+            box = plot->PaintBox1()->size();
+            full = plot->Picture();
+            magnitude = *gPlotWindow.firstGraph;
+            const GraphState phase = *gPlotWindow.secondGraph;
+            QWidget* pb = plot->PaintBox1();
+            // Between the two graphs nothing is under the cursor.
+            const int gap = (std::min(magnitude.top, phase.top) + std::max(magnitude.bottom, phase.bottom)) / 2;
+            const int gapY_ = magnitude.top > phase.bottom ? (magnitude.top + phase.bottom) / 2
+                                                            : (phase.top + magnitude.bottom) / 2;
+            (void)gap;
+            SendMouse(pb, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, {Centre(magnitude).x(), gapY_});
+            gapX = plot->ValeurX()->text();
+            gapY = plot->ValeurY()->text();
+            SendMouse(pb, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, Centre(magnitude));
+            overX = plot->ValeurX()->text();
+            // A drag over the left half of the magnitude graph, then a right click.
+            const QPoint from{magnitude.left + 10, magnitude.top + 5};
+            const QPoint to{Centre(magnitude).x(), magnitude.bottom - 5};
+            SendMouse(pb, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, from);
+            SendMouse(pb, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, to);
+            SendMouse(pb, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, to);
+            zoom = gPlotWindow.zoomRequest;
+            zoomed = plot->Picture();
+            SendMouse(pb, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, to);
+            SendMouse(pb, QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, to);
+            plot->PopupMenuGraphiques()->close();
+            back = plot->Picture();
+        });
+        QCOMPARE(caption, QStringLiteral("FicheGraphiques"));
+        QCOMPARE(box, QSize(DefaultPictureWidth, DefaultPictureHeight));
+        QCOMPARE(gapX, QStringLiteral("X=?"));
+        QCOMPARE(gapY, QStringLiteral("Y=?"));
+        // The pulsation at the middle of 1e-2..1e2 on a logarithmic axis is about 1 rad/s.
+        QVERIFY2(overX.startsWith(QStringLiteral("X=")), qPrintable(overX));
+        const double w = overX.mid(2).toDouble();
+        QVERIFY2(w > 0.5 && w < 2.0, qPrintable(overX));
+        QVERIFY(zoom.zoomed);
+        QCOMPARE(zoom.subPlot, 1);
+        QVERIFY(zoom.xLow < zoom.xHigh && zoom.yLow < zoom.yHigh);
+        QVERIFY(std::fabs(zoom.xLow - std::log(1e-2)) < 0.5);  // the drag began near W0
+        QVERIFY(zoomed != full);
+        QCOMPARE(back, full);
+        QCOMPARE(gPlotWindow.PlotMode, PlotModeNone);
+        QVERIFY(gFrequencyResults.pulsations.IsNull());  // released when the window closed
+    }
+
+    void copiesPutTheColourAndBlackAndWhitePictureOnTheClipboard() {
+        QImage shown, colour, mono;
+        drawFrequencyCurves([&] {
+            shown = plot->Picture();
+            plot->CopyInColourAction()->trigger();
+            colour = QGuiApplication::clipboard()->image();
+            plot->CopyInBlackAndWhiteAction()->trigger();
+            mono = QGuiApplication::clipboard()->image();
+        });
+        QCOMPARE(colour.convertToFormat(QImage::Format_RGB32), shown);
+        QCOMPARE(mono.size(), shown.size());
+        std::set<QRgb> allowed{0x000000, 0xFFFFFF, 0xC0C0C0, 0x808080};
+        for (QRgb c : Colours(mono.convertToFormat(QImage::Format_RGB32)))
+            QVERIFY2(allowed.count(c) == 1, qPrintable(QString::number(c, 16)));
+        QVERIFY(Colours(colour).size() > allowed.size());
+    }
+
+    void savesThePictureAsPngUnderThePlotTypesName() {
+        QTemporaryDir dir;
+        dialogs.fileAnswer = dir.filePath(QStringLiteral("Bode.png"));
+        QImage shown;
+        drawFrequencyCurves([&] {
+            shown = plot->Picture();
+            plot->SavePictureAction()->trigger();
+        });
+        QCOMPARE(dialogs.saveRequests.size(), std::size_t{1});
+        QCOMPARE(dialogs.saveRequests[0].fileName, QStringLiteral("Bode.png"));
+        QVERIFY2(sink.errors.empty(), sink.errors.empty() ? "" : sink.errors[0].c_str());
+        QImage saved(*dialogs.fileAnswer);
+        QCOMPARE(saved.size(), shown.size());
+        saved = saved.convertToFormat(QImage::Format_RGB32);
+        saved.setColorSpace(shown.colorSpace());
+        QCOMPARE(saved, shown);
+    }
+
+    void badPulsationShowsItsMessageAndOpensNothing() {
+        w->FrequencyPanelAction()->trigger();
+        w->W0Freq()->setText(QStringLiteral("abc"));
+        bool opened = false;
+        QTimer* watch = test::WhenModal([&](QWidget* modal) {
+            opened = true;
+            modal->close();
+        });
+        QTest::mouseClick(w->OkFreq(), Qt::LeftButton);
+        QTest::qWait(50);
+        QVERIFY(!opened);
+        delete watch;
+        QCOMPARE(sink.errors, std::vector<std::string>{"W0 n'est pas une valeur numerique"});
+        QVERIFY(w->PanelFreq()->isVisible());  // the student corrects the field
+    }
+
+    void clampedBoundsAreWrittenBack() {
+        w->FrequencyPanelAction()->trigger();
+        w->W0Freq()->setText(QStringLiteral("1e-20"));
+        drawFrequencyCurves([] {});
+        QCOMPARE(w->W0Freq()->text(), QStringLiteral("1E-9"));
+        QVERIFY(!w->PanelFreq()->isVisible());  // panels stay hidden after the window closes
+    }
+
+    void timeCurvesStayUntilCancel() {
+        w->TimePanelAction()->trigger();
+        const long long before = MemoryShown(*w->LabelMemory());
+        bool shown = false;
+        QString x;
+        test::WhenModal([&](QWidget* modal) {
+            shown = modal == plot;
+            SendMouse(plot->PaintBox1(), QEvent::MouseMove, Qt::NoButton, Qt::NoButton,
+                      Centre(*gPlotWindow.firstGraph));
+            x = plot->ValeurX()->text();
+            modal->close();
+        });
+        QTest::mouseClick(w->OKTemp(), Qt::LeftButton);
+        QVERIFY(shown);
+        QVERIFY(x.startsWith(QStringLiteral("X=0.")));  // half of the 1 s duration
+        const long long during = MemoryShown(*w->LabelMemory());
+        QVERIFY(during > before);
+        QVERIFY(!gTimeResults.curves[0].IsNull());
+        w->TimePanelAction()->trigger();
+        QTest::mouseClick(w->QuitTemp(), Qt::LeftButton);
+        QCOMPARE(MemoryShown(*w->LabelMemory()), before);
+        QVERIFY(gTimeResults.curves[0].IsNull());
+    }
+
+    void polePlacementStoresTheControllerAndReportsIt() {
+        TFormCalculs* form = forms.formCalculs;
+        bool shown = false;
+        test::WhenModal([&](QWidget* modal) {
+            shown = modal == form;
+            form->PlacePolesAction()->trigger();
+            modal->close();
+        });
+        w->PolePlacementAction()->trigger();
+        QVERIFY(shown);
+        QCOMPARE(form->windowTitle(), QStringLiteral("Placement de poles"));
+        QCOMPARE(sink.infos, std::vector<std::string>{"Placement de poles effectue, Fermer La fiche pour Retour A QOR"});
+        QVERIFY(sink.errors.empty());
+        for (const char* name : {"R", "S", "G", "C"}) QVERIFY2(FindTransfer(name) > 0, name);
+    }
+
+    void polePlacementRefusalLeavesTheWindowUsable() {
+        TFormCalculs* form = forms.formCalculs;
+        form->MemoPlacementDePoles()->setPlainText(QStringLiteral("A=p*(p+2)\nB=18*p*p*p\nSF=p\nRF=1\nDBF=p"));
+        bool stillVisible = false;
+        test::WhenModal([&](QWidget* modal) {
+            form->PlacePolesAction()->trigger();
+            stillVisible = modal->isVisible();
+            modal->close();
+        });
+        w->PolePlacementAction()->trigger();
+        QCOMPARE(sink.errors, std::vector<std::string>{"Le degre de B doit etre <= au degre de A"});
+        QVERIFY(stillVisible);
+        QCOMPARE(FindTransfer("R"), 0);
+        // The editors keep their text for the next showing.
+        QVERIFY(form->MemoPlacementDePoles()->toPlainText().contains(QStringLiteral("B=18*p*p*p")));
+    }
+};
+
+QTEST_MAIN(PlotWindowTest)
+#include "test_plot_window.moc"
