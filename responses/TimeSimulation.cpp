@@ -153,95 +153,156 @@ void CompanionDerivative(const StateSpace& ss, const Vector<double>& x, const Ve
     for (int i = 2; i <= ss.n; ++i) dx[i] = (0.0 + x[i - 1]) + 0.0 * u[1];
 }
 
-// The integration proper over a realisation of order >= 1. Returns the success flag.
-bool Integrate(const StateSpace& ss, std::int32_t& count, const Vector<std::int16_t>& inputTypes,
-               double t0, double tf, Matrix& curve) {
-    const int n = ss.n;
-    const int budget = count;
-    const double span = tf - t0;
-    const double hmin = span / SmallestStepDivisor;
-    const double hmax = span / LargestStepDivisor;
-    const double interval = span / budget;
-    Workspace w(n);
-    const bool companion = IsCompanionForm(ss);
-    const auto derivative = [&](const Vector<double>& x, Vector<double>& dx) {
-        if (companion) {
-            CompanionDerivative(ss, x, w.u, dx);
-        } else {
-            StateDerivative(ss, x, w.u, dx);
-        }
-    };
+// The adaptive Runge-Kutta-Fehlberg scheme over a realisation of order >= 1 with constant
+// inputs: the state (0 at the start), one trial step at a time and the step-size rule.
+class Rkf45 {
+public:
+    Rkf45(const StateSpace& ss, const Vector<std::int16_t>& inputTypes, double hmax)
+        : ss_(ss), w_(ss.n), companion_(IsCompanionForm(ss)), hmax_(hmax) {
+        ConstantInputs(w_.u, inputTypes);
+    }
 
-    double t = t0;
-    double h = span / StepsPerSpan;
-    ConstantInputs(w.u, inputTypes);
-    curve(0, 1) = t0;
-    curve(1, 1) = StateOutput(ss, w.x, w.u);
-    int stored = 1;
+    [[nodiscard]] double Output() const { return StateOutput(ss_, w_.x, w_.u); }
 
-    while (t < tf && h >= hmin && stored < budget) {
-        if (t + h > tf) h = tf - t;
-
-        derivative(w.x, w.k[0]);
+    // Tries a step of length h from the current state and, when its error is within the
+    // tolerance, advances the state. True when the step was accepted.
+    bool Step(double h) {
+        const int n = ss_.n;
+        Derivative(w_.x, w_.k[0]);
         for (int s = 1; s < Stages; ++s) {
             for (int i = 1; i <= n; ++i) {
                 double sum = 0.0;
-                for (int j = 0; j < s; ++j) sum += StageCoefficients[s][j] * w.k[static_cast<std::size_t>(j)][i];
-                w.stageState[i] = w.x[i] + h * sum;
+                for (int j = 0; j < s; ++j) sum += StageCoefficients[s][j] * w_.k[static_cast<std::size_t>(j)][i];
+                w_.stageState[i] = w_.x[i] + h * sum;
             }
-            derivative(w.stageState, w.k[static_cast<std::size_t>(s)]);
+            Derivative(w_.stageState, w_.k[static_cast<std::size_t>(s)]);
         }
 
         // The state with the largest error-to-tolerance ratio (the first one on ties).
         double largestRatio = 0.0;
-        double largestError = 0.0;
+        largestError_ = 0.0;
         for (int i = 1; i <= n; ++i) {
             double sum = 0.0;
-            for (int j = 0; j < Stages; ++j) sum += ErrorWeights[j] * w.k[static_cast<std::size_t>(j)][i];
+            for (int j = 0; j < Stages; ++j) sum += ErrorWeights[j] * w_.k[static_cast<std::size_t>(j)][i];
             const double error = h * std::fabs(sum);
-            double tolerance = w.x[i] != 0.0 ? RelativeTolerance * std::fabs(w.x[i])
-                                             : RelativeTolerance / (std::fabs(ss.C(1, i)) + 1e-9);
+            double tolerance = w_.x[i] != 0.0 ? RelativeTolerance * std::fabs(w_.x[i])
+                                              : RelativeTolerance / (std::fabs(ss_.C(1, i)) + 1e-9);
             if (tolerance < MinTolerance) tolerance = MinTolerance;
             const double ratio = error / tolerance;
             if (i == 1 || ratio > largestRatio) {
                 largestRatio = ratio;
-                largestError = error;
+                largestError_ = error;
             }
         }
         // The tolerance that goes with the largest ratio; 1e9 stands for it only when there is
         // no error at all, so that states beyond 2e15 keep their own relative tolerance.
-        const double matching = largestRatio > 0.0 ? largestError / largestRatio : 1e9;
+        matching_ = largestRatio > 0.0 ? largestError_ / largestRatio : 1e9;
 
-        if (largestRatio <= 1.0) {
+        if (!(largestRatio <= 1.0)) return false;
+        for (int i = 1; i <= n; ++i) {
+            double sum = 0.0;
+            for (int j = 0; j < Stages; ++j) sum += SolutionWeights[j] * w_.k[static_cast<std::size_t>(j)][i];
+            w_.x[i] += h * sum;
+        }
+        return true;
+    }
+
+    // The step to try after a step of length h, accepted or not.
+    [[nodiscard]] double NextStep(double h) const {
+        if (largestError_ == 0.0) return h;
+        // (T/E)^0.2 would exceed 1e60: the step is the largest one, and T/E is not formed,
+        // since it would overflow.
+        if (largestError_ < matching_ * 1e-300) return hmax_;
+        const double proposed = Safety * h * std::pow(matching_ / largestError_, StepExponent);
+        // Written so that a NaN step stays NaN and ends the loop.
+        return proposed > hmax_ ? hmax_ : proposed;
+    }
+
+private:
+    void Derivative(const Vector<double>& x, Vector<double>& dx) const {
+        if (companion_) {
+            CompanionDerivative(ss_, x, w_.u, dx);
+        } else {
+            StateDerivative(ss_, x, w_.u, dx);
+        }
+    }
+
+    const StateSpace& ss_;
+    Workspace w_;
+    bool companion_;
+    double hmax_;
+    double largestError_ = 0.0;
+    double matching_ = 1e9;
+};
+
+// The integration proper over a realisation of order >= 1. Returns the success flag.
+bool Integrate(const StateSpace& ss, std::int32_t& count, const Vector<std::int16_t>& inputTypes,
+               double t0, double tf, Matrix& curve) {
+    const int budget = count;
+    const double span = tf - t0;
+    const double hmin = span / SmallestStepDivisor;
+    const double interval = span / budget;
+    Rkf45 rkf(ss, inputTypes, span / LargestStepDivisor);
+
+    double t = t0;
+    double h = span / StepsPerSpan;
+    curve(0, 1) = t0;
+    curve(1, 1) = rkf.Output();
+    int stored = 1;
+
+    while (t < tf && h >= hmin && stored < budget) {
+        if (t + h > tf) h = tf - t;
+        if (rkf.Step(h)) {
             t += h;
-            for (int i = 1; i <= n; ++i) {
-                double sum = 0.0;
-                for (int j = 0; j < Stages; ++j) sum += SolutionWeights[j] * w.k[static_cast<std::size_t>(j)][i];
-                w.x[i] += h * sum;
-            }
             if (t - curve(0, stored) >= interval) {
                 ++stored;
                 curve(0, stored) = t;
-                curve(1, stored) = StateOutput(ss, w.x, w.u);
+                curve(1, stored) = rkf.Output();
             }
         }
-
-        if (largestError != 0.0) {
-            if (largestError < matching * 1e-300) {
-                // (T/E)^0.2 would exceed 1e60: the step is the largest one, and T/E is not
-                // formed, since it would overflow.
-                h = hmax;
-            } else {
-                const double proposed = Safety * h * std::pow(matching / largestError, StepExponent);
-                // Written so that a NaN step stays NaN and ends the loop.
-                h = proposed > hmax ? hmax : proposed;
-            }
-        }
+        h = rkf.NextStep(h);
     }
 
     count = stored;
     if (t < tf && stored < PointsNeededWhenStopped && stored < budget) return false;
     return true;
+}
+
+// Turns the `count` stored points of an undelayed response from t0 to tf into those of the
+// same response delayed by `delay` > 0 s, keeping their times: a point at time t gets 0 when
+// t - delay < t0, else the undelayed output at t - delay. Those outputs come from a second
+// integration from t0 under the same step rules, each step that would pass the next such
+// time being shortened to end on it, so they are exact to the integrator's tolerance. When
+// that integration stops early (the step under the smallest one), the curve ends at the last
+// point it reached.
+void DelayOutputs(const StateSpace& ss, std::int32_t& count, const Vector<std::int16_t>& inputTypes,
+                  double t0, double tf, double delay, Matrix& curve) {
+    int i = 1;
+    for (; i <= count && curve(0, i) - delay < t0; ++i) curve(1, i) = 0.0;
+    if (i > count) return;
+
+    const double span = tf - t0;
+    const double hmin = span / SmallestStepDivisor;
+    Rkf45 rkf(ss, inputTypes, span / LargestStepDivisor);
+    double t = t0;
+    double h = span / StepsPerSpan;
+    while (i <= count) {
+        const double target = curve(0, i) - delay;
+        if (target <= t) {
+            curve(1, i) = rkf.Output();
+            ++i;
+            continue;
+        }
+        if (!(h >= hmin)) break;
+        const bool shortened = t + h >= target;
+        const double step = shortened ? target - t : h;
+        const bool accepted = rkf.Step(step);
+        if (accepted) t = shortened ? target : t + step;
+        // A shortened step that was accepted leaves the step size as it was: its own error
+        // says nothing about the step the response allows.
+        if (!(shortened && accepted)) h = rkf.NextStep(step);
+    }
+    count = i - 1;
 }
 
 }  // namespace
@@ -298,12 +359,16 @@ bool SimulateContinuous(const Transfer& t, std::int32_t& count, const Vector<std
     if (count < 1) count = 1;
 
     bool success = false;
+    const auto simulate = [&](const StateSpace& realisation) {
+        success = Integrate(realisation, count, inputTypes, t0, tf, curve);
+        if (success && t.delay > 0.0) DelayOutputs(realisation, count, inputTypes, t0, tf, t.delay, curve);
+    };
     if (ss.n == 0) {
         StateSpace dummy = DummyState(ss);
-        success = Integrate(dummy, count, inputTypes, t0, tf, curve);
+        simulate(dummy);
         FreeDummyState(dummy);
     } else {
-        success = Integrate(ss, count, inputTypes, t0, tf, curve);
+        simulate(ss);
     }
     FreeStateSpace(ss);
     return success;

@@ -69,7 +69,10 @@ void StateDerivative(const StateSpace& ss, const Vector<double>& x, const Vector
 // polynomial beyond degree 50 for p·t or t/p, a negligible leading denominator coefficient, or
 // a step that fell under the smallest one before 5 points were stored (unless the budget was
 // used up). The integration also stops when the step size stops being a number; the caller
-// reads the floating-point flags for the fault.
+// reads the floating-point flags for the fault. A delay τ > 0 of t shifts the response: the
+// points keep the times of the undelayed response, and one at time t' holds 0 when t' - τ < t0,
+// else the undelayed output at t' - τ (a second integration ending a step on each such time).
+// A delay beyond tf gives a curve of zeros.
 [[nodiscard]] bool SimulateContinuous(const Transfer& t, std::int32_t& count,
                                       const Vector<std::int16_t>& inputTypes, double t0, double tf,
                                       Matrix& curve);

@@ -1,4 +1,5 @@
 // qor-cli freq and qor-cli time, in-process: CSV output, defaults, messages and exit statuses.
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -118,6 +119,26 @@ TEST_F(VerbTest, TimeDefaultsAndDiscreteRows) {
     lines = Lines(r.out);
     EXPECT_EQ(lines[1], "1,0,1");
     EXPECT_EQ(r.err, "");
+}
+
+// A delay loaded from a file: e^(-0.5p)/(p+1) stays 0 until 0.5 s, then follows 1 - e^-(t-0.5).
+TEST_F(VerbTest, TimeOfALoadedDelayedTransfer) {
+    const auto path = std::filesystem::temp_directory_path() / "qor_resp_delay.Qo3";
+    std::ofstream(path, std::ios::binary)
+        << "VERSION QOR :1\r\nNOMBRE DE TRANSFERTS :1\r\nTRF(1).NOM : G\r\nTRF(1).TYPE DE TRANSFERT : 1\r\n"
+           "TRF(1).TYPE DE TRANSFORMATION : 1\r\nTRF(1).TECH : 1.0E+0000\r\nTRF(1).RETARD : 5.0E-01\r\n"
+           "TRF(1).ORDRE NUM : 0\r\nTRF(1).Num(0) :  1.0E+0000\r\nTRF(1).ORDRE DEN : 1\r\n"
+           "TRF(1).Den(0) :  1.0E+0000\r\nTRF(1).Den(1) :  1.0E+0000\r\n";
+    const CliRun r = RunTool({"time", "--load", path.string(), "G"});
+    std::filesystem::remove(path);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 28u);  // the 27 points of the undelayed response
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::vector<double> row = Fields(lines[i]);
+        const double expected = row[1] < 0.5 ? 0.0 : 1 - std::exp(-(row[1] - 0.5));
+        EXPECT_NEAR(row[2], expected, 1e-9) << lines[i];
+    }
 }
 
 TEST_F(VerbTest, TimeRefusalsOnStderr) {

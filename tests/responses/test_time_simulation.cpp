@@ -79,6 +79,67 @@ TEST_F(TimeTest, ContinuousResponsesMatchExactSolutions) {
     }
 }
 
+// A continuous result with a delay τ: the undelayed response shifted by τ (0 before it), on
+// the times the undelayed response is stored at.
+TEST_F(TimeTest, DelayedContinuousResponsesAreShifted) {
+    const double z = 0.2;
+    const double wd = std::sqrt(1 - z * z);
+    using Exact = std::function<double(double)>;
+    struct Case { const char* formula; double delay; int type; const char* duration; Exact undelayed; };
+    const Case cases[] = {
+        {"1/(p+1)", 0.5, 1, "1", [](double t) { return 1 - std::exp(-t); }},
+        {"1/(p+1)", 0.5, 0, "1", [](double t) { return std::exp(-t); }},  // jumps to 1 at τ
+        {"1/(p+1)", 0.5, 2, "1", [](double t) { return t - 1 + std::exp(-t); }},
+        {"p/(p+1)", 0.25, 1, "1", [](double t) { return std::exp(-t); }},
+        {"1/(p*p+2*0.2*p+1)", 2.5, 1, "10",
+         [=](double t) { return 1 - std::exp(-z * t) * (std::cos(wd * t) + z / wd * std::sin(wd * t)); }},
+        {"1e4/(p+1e4)", 0.3, 1, "1", [](double t) { return 1 - std::exp(-1e4 * t); }},
+        {"3", 0.5, 1, "1", [](double) { return 3.0; }},
+        {"1/(p+1)", 2.0, 1, "1", [](double t) { return 1 - std::exp(-t); }},  // beyond: flat 0
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.formula << " delay " << c.delay << " type " << c.type);
+        ASSERT_EQ(Run({c.formula}, c.type, c.duration).message, "");
+        std::vector<double> times;
+        for (int i = 1; i <= Count(1); ++i) times.push_back(Time(1, i));
+
+        Define("G", c.formula, 1, 1.0, c.delay);
+        ASSERT_EQ(Run({"G"}, c.type, c.duration).message, "");
+        ASSERT_EQ(Count(1), static_cast<int>(times.size()));
+        double largest = 0.0;
+        double worst = 0.0;
+        for (int i = 1; i <= Count(1); ++i) {
+            ASSERT_EQ(Time(1, i), times[static_cast<std::size_t>(i - 1)]);
+            const double shifted = Time(1, i) - c.delay;
+            const double exact = shifted < 0.0 ? 0.0 : c.undelayed(shifted);
+            largest = std::max(largest, std::fabs(exact));
+            worst = std::max(worst, std::fabs(Output(1, i) - exact));
+        }
+        EXPECT_LE(worst, ResponseRelTol * largest);
+    }
+}
+
+// The delay is the compiled result's: a product adds those of its factors.
+TEST_F(TimeTest, DelayOfAProductIsTheSumOfItsFactors) {
+    Define("G", "1/(p+1)", 1, 1.0, 0.2);
+    Define("H", "1/(p+1)", 1, 1.0, 0.3);
+    ASSERT_EQ(Run({"G*H"}, 1, "2").message, "");
+    ASSERT_GT(Count(1), 20);
+    for (int i = 1; i <= Count(1); ++i) {
+        const double t = Time(1, i) - 0.5;
+        const double exact = t < 0.0 ? 0.0 : 1 - std::exp(-t) * (1 + t);
+        EXPECT_NEAR(Output(1, i), exact, ResponseRelTol) << Time(1, i);
+    }
+}
+
+// A discrete transfer's delay field is not in seconds and is not applied.
+TEST_F(TimeTest, DiscreteDelayFieldIsIgnored) {
+    Define("H", "1/(1-0.5/Z)", 2, 0.1, 0.35);
+    ASSERT_EQ(Run({"H"}).message, "");
+    EXPECT_EQ(Output(1, 1), 1.0);
+    EXPECT_EQ(Output(1, 2), 1.5);
+}
+
 TEST_F(TimeTest, SmoothResponseRunsAtTheLargestStep) {
     // After the first step of span/200, a slow response is capped at span/25: points at 0,
     // 0.005, 0.045, ..., 0.965 and the last, shortened step ending at 1.
