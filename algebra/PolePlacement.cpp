@@ -1,7 +1,9 @@
 // algebra/PolePlacement.cpp — the pole placement solver.
 #include "algebra/PolePlacement.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "algebra/svd.h"
@@ -110,6 +112,33 @@ bool PlacePoles(Polynomial& r, Polynomial& s, Polynomial a, Polynomial b, Polyno
     r = newR;
     s = newS;
     return true;
+}
+
+double BezoutResidual(const Polynomial& a, const Polynomial& b, const Polynomial& rf,
+                      const Polynomial& sf, const Polynomial& dbf, const Polynomial& r,
+                      const Polynomial& s) {
+    constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+    Polynomial left, right;
+    if (!PolyMul(a, sf, left).empty() || !PolyMul(left, s, left).empty()) return NaN;
+    if (!PolyMul(b, rf, right).empty() || !PolyMul(right, r, right).empty()) return NaN;
+    if (!DegreeValid(dbf)) return NaN;
+    const double factor = a.coeff[a.degree] * sf.coeff[sf.degree] / dbf.coeff[dbf.degree];
+    const int top = std::max({static_cast<int>(left.degree), static_cast<int>(right.degree),
+                              static_cast<int>(dbf.degree)});
+    // The norm is taken on the coefficients divided by the largest one, which cannot overflow.
+    double scale = 0.0;
+    for (int i = 0; i <= top; ++i) scale = std::max(scale, std::fabs(factor * CoeffOrZero(dbf, i)));
+    double squares = 0.0;
+    double largest = 0.0;
+    bool finite = std::isfinite(scale) && scale > 0.0;
+    for (int i = 0; finite && i <= top; ++i) {
+        const double target = factor * CoeffOrZero(dbf, i);
+        squares += (target / scale) * (target / scale);
+        const double gap = std::fabs(CoeffOrZero(left, i) + CoeffOrZero(right, i) - target);
+        finite = std::isfinite(gap);
+        largest = std::max(largest, gap);
+    }
+    return finite ? largest / scale / std::sqrt(squares) : NaN;
 }
 
 }  // namespace qor

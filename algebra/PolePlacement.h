@@ -30,4 +30,23 @@ namespace qor {
 [[nodiscard]] bool PlacePoles(Polynomial& r, Polynomial& s, Polynomial a, Polynomial b,
                               Polynomial rf, Polynomial sf, Polynomial dbf);
 
+// How far R and S from PlacePoles are from solving the equation: the largest coefficient of
+// A·SF·S + B·RF·R - (lead A · lead SF / lead DBF)·DBF divided by the Euclidean norm of that
+// scaled DBF. NaN when a product overflows or a degree lies outside 0..50. Only meaningful
+// for inputs PlacePoles accepted.
+//
+// BezoutTolerance is the largest residual taken as a solution. Measured: the window's default
+// design, designs with scaled leading coefficients, in z^-1, or with a common factor that DBF
+// shares, and the degree-50 workload (a 50 × 50 system, 8e-16) leave 1e-16 to 3e-15; random
+// designs with real roots, deg A up to 25, whose system keeps its smallest singular value above
+// 1e-9 of the first one (ten times the pseudo-inverse's cut-off) leave at most 6e-9. A common
+// root that DBF lacks leaves the part of DBF no controller reaches: 6e-2 for A = (p+1)(p+2),
+// B = p+1, DBF = (p+3)(p+4)(p+5)(p+6). Above the tolerance also fall systems so near singular
+// that the pseudo-inverse drops a singular value that matters (a common factor at working
+// precision): their answer misses DBF by as much.
+inline constexpr double BezoutTolerance = 1e-6;
+[[nodiscard]] double BezoutResidual(const Polynomial& a, const Polynomial& b, const Polynomial& rf,
+                                    const Polynomial& sf, const Polynomial& dbf, const Polynomial& r,
+                                    const Polynomial& s);
+
 }  // namespace qor

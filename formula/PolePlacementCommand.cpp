@@ -99,6 +99,11 @@ PlacementOutcome DeterminerCRRfSSfparplacementdepoles1Click(const PlacementScrip
     const bool placed = PlacePoles(r, s, a, b, rf, sf, dbf);
     if (std::string fault = FloatFaultMessage(); !fault.empty()) return Refuse(outcome, fault);
     if (!placed) return Refuse(outcome, "Pb De calcul dans le placement de poles");
+    // When A·SF and B·RF share a root that DBF lacks, the system is singular and has no
+    // solution: the least-squares answer PlacePoles still returns must not be stored.
+    if (!(BezoutResidual(a, b, rf, sf, dbf, r, s) <= BezoutTolerance)) {
+        return Refuse(outcome, std::string(Impossible) + "A.Sf et B.Rf ont un facteur commun");
+    }
 
     if (!RunScript({"R=1", "S=1"}, outcome)) return outcome;
     const int slotR = FindTransfer("R");

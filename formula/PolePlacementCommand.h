@@ -56,7 +56,8 @@ struct PlacementOutcome {
 //  6. "il faut:[degre de DBF] = [2.Degre(A)+degre(Rf)+degre(Sf)]";
 //     then, A and SF both constants, "Placement de poles impossible : degre de R negatif";
 //  7. PlacePoles on the numerators: a floating-point fault shows its message, another refusal
-//     "Pb De calcul dans le placement de poles";
+//     "Pb De calcul dans le placement de poles"; R and S that do not solve the equation
+//     (BezoutResidual above BezoutTolerance) the prefix + "A.Sf et B.Rf ont un facteur commun";
 //  8. runs "R=1", "S=1" (creating R and S as unit transfers): "Erreur Ligne n\xA6" + line;
 //  9. stores the numerators of R and S, both of kind c;
 // 10. runs MemoResultats: "Erreur Ligne n\xA6" + line;

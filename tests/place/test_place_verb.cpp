@@ -51,6 +51,19 @@ TEST_F(PlaceVerbTest, RefusalGoesToStderr) {
     EXPECT_EQ(err.str(), "Placement de poles impossible : RF NON POLYNOMIAL\n");
 }
 
+// A and B share the root -1, which DBF lacks: no controller places these poles.
+TEST_F(PlaceVerbTest, CommonFactorIsRefused) {
+    const std::string design =
+        MemoFile("design.txt", "A=(p+1)*(p+2)\nB=p+1\nSF=1\nRF=1\nDBF=(p+3)*(p+4)*(p+5)*(p+6)\n");
+    EXPECT_EQ(Run({"place", "--design", design, "--show"}), 1);
+    EXPECT_EQ(err.str(), "Placement de poles impossible : A.Sf et B.Rf ont un facteur commun\n");
+    // The table shown holds the design and nothing for R and S.
+    const std::string text = out.str();
+    EXPECT_NE(text.find("\nDBF\nType"), std::string::npos) << text;
+    EXPECT_EQ(text.find("\nR\nType"), std::string::npos) << text;
+    EXPECT_EQ(text.find("\nS\nType"), std::string::npos) << text;
+}
+
 TEST_F(PlaceVerbTest, LineErrorCarriesTheBrokenBar) {
     const std::string design = MemoFile("design.txt", "A=p*(p+2)\nB=18\n3X=1\n");
     EXPECT_EQ(Run({"place", "--design", design}), 1);

@@ -106,6 +106,12 @@ TEST_F(PlacementCommandTest, DesignRefusalsBeforeAnythingIsStored) {
          "Placement de poles impossible : degre de R negatif"},
         // 0·p² + p + 1 keeps degree 2 with a zero leading coefficient.
         {{{0, "A=0*p*p+p+1"}}, "Pb De calcul dans le placement de poles"},
+        // A and B share the root -1, which DBF lacks: the equation has no solution.
+        {{{0, "A=(p+1)*(p+2)"}, {1, "B=p+1"}, {2, "SF=1"}, {11, "DBF=(p+3)*(p+4)*(p+5)*(p+6)"}},
+         "Placement de poles impossible : A.Sf et B.Rf ont un facteur commun"},
+        // A·SF and B·RF share the root -3 brought by SF and RF.
+        {{{0, "A=p+2"}, {1, "B=1"}, {2, "SF=p+3"}, {3, "RF=p+3"}, {11, "DBF=(p+1)*(p+1)*(p+1)*(p+1)"}},
+         "Placement de poles impossible : A.Sf et B.Rf ont un facteur commun"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -171,27 +177,52 @@ TEST_F(PlacementCommandTest, ResultScriptFailureKeepsRAndS) {
     EXPECT_EQ(FindTransfer("H"), 0);
 }
 
-// Polynomials in z^-1: RF = Z/Z is the discrete 1, SF = 1 - z^-1 the discrete integrator.
-TEST_F(PlacementCommandTest, DiscreteDesignStoresDiscreteRAndS) {
-    PlacementScripts scripts;
-    scripts.MemoPlacementDePoles = {"A=(1-0.5/Z)*(1-0.9/Z)", "B=0.2/Z", "RF=Z/Z", "SF=1-1/Z",
-                                    "DBF=(1-0.3/Z)*(1-0.3/Z)*(1-0.2/Z)*(1-0.1/Z)*(1-0.4/Z)"};
-    const PlacementOutcome outcome = DeterminerCRRfSSfparplacementdepoles1Click(scripts);
-    ASSERT_EQ(outcome.message, "");
-    EXPECT_EQ(gTable.Kinds[FindTransfer("R")].kind, 2);
-    EXPECT_EQ(gTable.Kinds[FindTransfer("S")].kind, 2);
+// Designs with a solution: R and S are stored with the design's kind, and the closed loop
+// A·SF·S + B·RF·R is (lead A · lead SF / lead DBF)·DBF. In z^-1, RF = Z/Z is the discrete 1
+// and SF = 1 - z^-1 the discrete integrator.
+TEST_F(PlacementCommandTest, DesignsPlaceTheirPoles) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> design;
+        std::int32_t kind;
+    };
+    const Case cases[] = {
+        {"discrete, RF = Z/Z",
+         {"A=(1-0.5/Z)*(1-0.9/Z)", "B=0.2/Z", "RF=Z/Z", "SF=1-1/Z",
+          "DBF=(1-0.3/Z)*(1-0.3/Z)*(1-0.2/Z)*(1-0.1/Z)*(1-0.4/Z)"}, 2},
+        // A and B share the root -1, and so does DBF.
+        {"common root in DBF", {"A=(p+1)*(p+2)", "B=p+1", "RF=1", "SF=1", "DBF=(p+1)*(p+4)*(p+5)*(p+6)"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        InitTransferTable();
+        sink.infos.clear();
+        PlacementScripts scripts;
+        scripts.MemoPlacementDePoles = c.design;
+        const PlacementOutcome outcome = DeterminerCRRfSSfparplacementdepoles1Click(scripts);
+        ASSERT_EQ(outcome.message, "");
+        EXPECT_EQ(sink.infos, std::vector<std::string>{Success});
+        for (const char* name : {"A", "B", "RF", "SF", "DBF", "R", "S"}) {
+            EXPECT_EQ(gTable.Kinds[FindTransfer(name)].kind, c.kind) << name;
+        }
 
-    Polynomial loop, term;
-    const Polynomial& a = Numerator("A");
-    ASSERT_EQ(PolyMul(a, Numerator("SF"), loop), "");
-    ASSERT_EQ(PolyMul(loop, Numerator("S"), loop), "");
-    ASSERT_EQ(PolyMul(Numerator("B"), Numerator("RF"), term), "");
-    ASSERT_EQ(PolyMul(term, Numerator("R"), term), "");
-    ASSERT_EQ(PolyAdd(loop, term, loop), "");
-    const Polynomial& dbf = Numerator("DBF");
-    const double factor = a.coeff[a.degree] * Numerator("SF").coeff[1] / dbf.coeff[dbf.degree];
-    ASSERT_EQ(loop.degree, dbf.degree);
-    for (int i = 0; i <= dbf.degree; ++i) EXPECT_NEAR(loop.coeff[i], factor * dbf.coeff[i], 1e-12);
+        Polynomial loop, term;
+        const Polynomial& a = Numerator("A");
+        const Polynomial& sf = Numerator("SF");
+        ASSERT_EQ(PolyMul(a, sf, loop), "");
+        ASSERT_EQ(PolyMul(loop, Numerator("S"), loop), "");
+        ASSERT_EQ(PolyMul(Numerator("B"), Numerator("RF"), term), "");
+        ASSERT_EQ(PolyMul(term, Numerator("R"), term), "");
+        ASSERT_EQ(PolyAdd(loop, term, loop), "");
+        const Polynomial& dbf = Numerator("DBF");
+        const double factor = a.coeff[a.degree] * sf.coeff[sf.degree] / dbf.coeff[dbf.degree];
+        double largest = 0.0;
+        for (int i = 0; i <= dbf.degree; ++i) largest = std::max(largest, std::fabs(factor * dbf.coeff[i]));
+        ASSERT_EQ(loop.degree, dbf.degree);
+        for (int i = 0; i <= dbf.degree; ++i) {
+            EXPECT_NEAR(loop.coeff[i], factor * dbf.coeff[i], 1e-12 * largest) << "power " << i;
+        }
+    }
 }
 
 // The degree-50 workload, stored beforehand; an empty design script leaves it as it is.
@@ -293,6 +324,7 @@ TEST_F(PlacementCommandTest, ExtremeCoefficientsNeverEndTheProgram) {
     // A failing result line ("Erreur Ligne n¦" + line) is known too.
     const std::vector<std::string> known = {
         "", "Pb De calcul dans le placement de poles",
+        "Placement de poles impossible : A.Sf et B.Rf ont un facteur commun",
         Cp("Dépassement de capacité en virgule flottante"),
         Cp("Division par zéro en virgule flottante"),
         Cp("Opération en virgule flottante invalide")};

@@ -139,6 +139,50 @@ TEST_F(PolePlacementTest, SingularSystemStillAnswers) {
     EXPECT_TRUE(sink.errors.empty());
 }
 
+// The identity check after solving: designs with a solution leave a residual at rounding
+// level, whatever their scale or size; a common root of A·SF and B·RF that DBF lacks leaves
+// the part of DBF no controller reaches.
+TEST_F(PolePlacementTest, BezoutResidualSeparatesSolvableDesigns) {
+    std::map<std::string, Polynomial> in = ReadDesign("bench/data/place50.txt");
+    const Polynomial p1 = Poly({1, 1});  // p + 1
+    Polynomial a12, dbf3456, dbf1456;    // (p+1)(p+2), (p+3)(p+4)(p+5)(p+6), (p+1)(p+4)(p+5)(p+6)
+    ASSERT_EQ(PolyMul(p1, Poly({2, 1}), a12), "");
+    ASSERT_EQ(PolyMul(Poly({12, 7, 1}), Poly({30, 11, 1}), dbf3456), "");
+    ASSERT_EQ(PolyMul(Poly({4, 5, 1}), Poly({30, 11, 1}), dbf1456), "");
+    struct Case {
+        const char* what;
+        Polynomial a, b, rf, sf, dbf;
+        bool solvable;
+    };
+    const Case cases[] = {
+        {"default design", DefaultA, DefaultB, DefaultRf, DefaultSf, DefaultDbf, true},
+        {"scaled", Poly({-6, 1, 2}), Poly({4, -3}), Poly({1.5, 0.5}), Poly({0.2, -0.7, 4}),
+         Poly({3, 17, 40, 52, 41, 20, 6, -2.5}), true},
+        {"degree 50", in["A"], in["B"], in["RF"], in["SF"], in["DBF"], true},
+        // In z^-1: A = 1 - 1.5q + 0.7q², B = 0.5q + 0.25q², SF = 1 - q, DBF = (1 - 0.5q)^5.
+        {"discrete", Poly({1, -1.5, 0.7}), Poly({0, 0.5, 0.25}), Poly({1}), Poly({1, -1}),
+         Poly({1, -2.5, 2.5, -1.25, 0.3125, -0.03125}), true},
+        {"common root in DBF", a12, p1, Poly({1}), Poly({1}), dbf1456, true},
+        {"common root", a12, p1, Poly({1}), Poly({1}), dbf3456, false},
+        {"common root through RF and SF", Poly({2, 1}), Poly({1}), Poly({3, 1}), Poly({3, 1}),
+         Poly({1, 4, 6, 4, 1}), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Polynomial r, s;
+        ASSERT_TRUE(PlacePoles(r, s, c.a, c.b, c.rf, c.sf, c.dbf));
+        const double residual = BezoutResidual(c.a, c.b, c.rf, c.sf, c.dbf, r, s);
+        if (c.solvable) {
+            EXPECT_LE(residual, 1e-14);
+            ExpectClosedLoopReachesDbf(c.a, c.b, c.rf, c.sf, c.dbf, r, s, 1e-6);
+        } else {
+            EXPECT_GT(residual, 1e-3);
+        }
+    }
+    EXPECT_LT(1e-14, BezoutTolerance);
+    EXPECT_LT(BezoutTolerance, 1e-3);
+}
+
 TEST_F(PolePlacementTest, RefusalsLeaveRAndSUntouched) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
