@@ -50,7 +50,7 @@ struct PlacementOutcome {
 //  2. "Placement de poles impossible : " + name + " NON DEFINI" for the first of A, B, RF, SF,
 //     DBF that is not in the table;
 //  3. the same prefix + name + " NON POLYNOMIAL" for the first that is not a polynomial;
-//  4. one kind c for the five (an unknown kind -1 takes c in the table), else
+//  4. one kind c for the five (an unknown kind -1 and a constant take c in the table), else
 //     "Melange Transfert Continus et Discrets";
 //  5. "Le degre de B doit etre <= au degre de A";
 //  6. "il faut:[degre de DBF] = [2.Degre(A)+degre(Rf)+degre(Sf)]";

@@ -64,6 +64,23 @@ TEST_F(PlaceVerbTest, CommonFactorIsRefused) {
     EXPECT_EQ(text.find("\nS\nType"), std::string::npos) << text;
 }
 
+// RF = 1 joins a design in z^-1; R and S come back discrete.
+TEST_F(PlaceVerbTest, ConstantJoinsADiscreteDesign) {
+    const std::string design = MemoFile(
+        "design.txt",
+        "A=1-1.5/Z+0.7/Z/Z\nB=0.5/Z+0.25/Z/Z\nSF=1-1/Z\nRF=1\nDBF=(1-0.5/Z)*(1-0.5/Z)*(1-0.4/Z)*(1-0.3/Z)*(1-0.2/Z)\n");
+    EXPECT_EQ(Run({"place", "--design", design, "--json"}), 0);
+    EXPECT_EQ(err.str(), "");
+    const std::string text = out.str();
+    for (const char* name : {"\"RF\"", "\"R\"", "\"S\""}) {
+        const std::size_t at = text.find(std::string("{\"name\": ") + name);
+        ASSERT_NE(at, std::string::npos) << name;
+        const std::size_t kind = text.find("\"kind\": ", at);
+        ASSERT_NE(kind, std::string::npos) << name;
+        EXPECT_EQ(text.substr(kind, 10), "\"kind\": 2,") << name;
+    }
+}
+
 TEST_F(PlaceVerbTest, LineErrorCarriesTheBrokenBar) {
     const std::string design = MemoFile("design.txt", "A=p*(p+2)\nB=18\n3X=1\n");
     EXPECT_EQ(Run({"place", "--design", design}), 1);

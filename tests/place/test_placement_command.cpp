@@ -178,8 +178,9 @@ TEST_F(PlacementCommandTest, ResultScriptFailureKeepsRAndS) {
 }
 
 // Designs with a solution: R and S are stored with the design's kind, and the closed loop
-// A·SF·S + B·RF·R is (lead A · lead SF / lead DBF)·DBF. In z^-1, RF = Z/Z is the discrete 1
-// and SF = 1 - z^-1 the discrete integrator.
+// A·SF·S + B·RF·R is (lead A · lead SF / lead DBF)·DBF. A constant, which scripts store as
+// continuous, takes the design's kind. In z^-1, RF = Z/Z is the discrete 1 and SF = 1 - z^-1
+// the discrete integrator.
 TEST_F(PlacementCommandTest, DesignsPlaceTheirPoles) {
     struct Case {
         const char* what;
@@ -190,6 +191,12 @@ TEST_F(PlacementCommandTest, DesignsPlaceTheirPoles) {
         {"discrete, RF = Z/Z",
          {"A=(1-0.5/Z)*(1-0.9/Z)", "B=0.2/Z", "RF=Z/Z", "SF=1-1/Z",
           "DBF=(1-0.3/Z)*(1-0.3/Z)*(1-0.2/Z)*(1-0.1/Z)*(1-0.4/Z)"}, 2},
+        {"discrete, RF = 1",
+         {"A=1-1.5/Z+0.7/Z/Z", "B=0.5/Z+0.25/Z/Z", "RF=1", "SF=1-1/Z",
+          "DBF=(1-0.5/Z)*(1-0.5/Z)*(1-0.4/Z)*(1-0.3/Z)*(1-0.2/Z)"}, 2},
+        {"discrete, constant B and RF",
+         {"A=1-0.5/Z", "B=18", "RF=1", "SF=1-1/Z", "DBF=(1-0.2/Z)*(1-0.2/Z)*(1-0.2/Z)"}, 2},
+        {"continuous, RF = Z/Z", {"A=p*(p+2)", "B=18", "RF=Z/Z", "SF=p", "DBF=(p+1)*(p+2)*(p+3)*(p+4)*(p+5)"}, 1},
         // A and B share the root -1, and so does DBF.
         {"common root in DBF", {"A=(p+1)*(p+2)", "B=p+1", "RF=1", "SF=1", "DBF=(p+1)*(p+4)*(p+5)*(p+6)"}, 1},
     };
