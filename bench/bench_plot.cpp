@@ -1,12 +1,16 @@
 // bench/bench_plot.cpp — repaints of the plot window: the Bode and time drawings of the
-// response benchmarks' curves on a 1050 x 620 paint box.
+// response benchmarks' curves on a 1050 x 620 paint box, a zoomed Bode repaint, and the PNG
+// encoding of the default Bode picture.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "bench/BenchData.h"
 #include "formula/TransferTable.h"
+#include "plot/PngWriter.h"
 #include "plot/PlotWindow.h"
 #include "responses/FrequencyCurves.h"
 #include "responses/PlotPicture.h"
@@ -22,16 +26,21 @@ using bench::StoreBenchTransfers;
 constexpr int BoxWidth = 1050;
 constexpr int BoxHeight = 620;
 
-void TimeRepaints(benchmark::State& state, std::int32_t plotMode, std::int32_t contentIndicator) {
+// Shows the plot window with its paint box at 1050 x 620, as the main window does after a
+// command.
+void ShowWindow(PlotWindow& window, std::int32_t plotMode, std::int32_t contentIndicator, int width,
+                int height) {
     gPlotWindow.PlotMode = plotMode;
     gPlotWindow.contentIndicator = contentIndicator;
-    PlotWindow window;
     InstallPlotRepaints(window);
-    const ControlPlace client = ClientAreaForPaintBox(BoxWidth, BoxHeight);
+    const ControlPlace client = ClientAreaForPaintBox(width, height);
     window.SetClientArea(client.left, client.top, client.width, client.height);
-    Require(!window.FormShow() && window.PaintBox1().Width() == BoxWidth &&
-                window.PaintBox1().Height() == BoxHeight,
+    Require(!window.FormShow() && window.PaintBox1().Width() == width &&
+                window.PaintBox1().Height() == height,
             "showing the plot window");
+}
+
+void TimeRepaints(benchmark::State& state, PlotWindow& window) {
     for (auto _ : state) {
         window.PaintBox1Paint();
         benchmark::DoNotOptimize(window.PaintBox1().Pixels().data());
@@ -40,7 +49,8 @@ void TimeRepaints(benchmark::State& state, std::int32_t plotMode, std::int32_t c
     gPlotWindow.PlotMode = PlotModeNone;
 }
 
-void BM_DrawBode(benchmark::State& state) {
+// The Bode command on the four workload transfers, 5000 points.
+FrequencyOutcome WorkloadBode() {
     StoreBenchTransfers();
     FrequencyRequest request;
     request.lines = {"G1", "G2", "G10", "G20"};
@@ -50,12 +60,56 @@ void BM_DrawBode(benchmark::State& state) {
     request.pointsText = "5000";
     const FrequencyOutcome outcome = OkFreqClick(request);
     Require(outcome.message.empty(), "the frequency command");
-    TimeRepaints(state, PlotModeFrequency, outcome.contentIndicator);
+    return outcome;
+}
+
+void BM_DrawBode(benchmark::State& state) {
+    const FrequencyOutcome outcome = WorkloadBode();
+    PlotWindow window;
+    ShowWindow(window, PlotModeFrequency, outcome.contentIndicator, BoxWidth, BoxHeight);
+    TimeRepaints(state, window);
     state.SetItemsProcessed(state.iterations() * 4 * 5000);
     FreeAll();
     ReleaseTransferTable();
 }
 BENCHMARK(BM_DrawBode)->Unit(benchmark::kMicrosecond);
+
+// The repaint after a drag over the magnitude graph from 0.1 to 10 rad/s, -60 to 10 dB: the
+// zoomed view is drawn again from the stored points.
+void BM_RepaintBodeZoom(benchmark::State& state) {
+    const FrequencyOutcome outcome = WorkloadBode();
+    PlotWindow window;
+    ShowWindow(window, PlotModeFrequency, outcome.contentIndicator, BoxWidth, BoxHeight);
+    gPlotWindow.zoomRequest = ZoomRequest{true, 1, std::log(0.1), std::log(10.0), -60.0, 10.0};
+    TimeRepaints(state, window);
+    gPlotWindow.zoomRequest = ZoomRequest{};
+    FreeAll();
+    ReleaseTransferTable();
+}
+BENCHMARK(BM_RepaintBodeZoom)->Unit(benchmark::kMicrosecond);
+
+// The picture of the default frequency command (the panel's two formulas, Bode, 250 points) at
+// the paint box's design size, encoded as PNG in memory.
+void BM_BodePng(benchmark::State& state) {
+    InitTransferTable();
+    const FrequencyOutcome outcome = OkFreqClick(FrequencyRequest{});
+    Require(outcome.message.empty(), "the frequency command");
+    PlotWindow window;
+    ShowWindow(window, PlotModeFrequency, outcome.contentIndicator, DefaultPictureWidth,
+               DefaultPictureHeight);
+    gPlotWindow.PlotMode = PlotModeNone;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string png = EncodePng(window.PaintBox1());
+        Require(!png.empty(), "the PNG encoding");
+        bytes = png.size();
+        benchmark::DoNotOptimize(png.data());
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+    FreeAll();
+    ReleaseTransferTable();
+}
+BENCHMARK(BM_BodePng)->Unit(benchmark::kMicrosecond);
 
 void BM_DrawTime(benchmark::State& state) {
     StoreBenchTransfers();
@@ -65,7 +119,9 @@ void BM_DrawTime(benchmark::State& state) {
     request.durationText = "10";
     const TimeOutcome outcome = OKTempClick(request);
     Require(outcome.message.empty(), "the time command");
-    TimeRepaints(state, PlotModeTime, outcome.contentIndicator);
+    PlotWindow window;
+    ShowWindow(window, PlotModeTime, outcome.contentIndicator, BoxWidth, BoxHeight);
+    TimeRepaints(state, window);
     state.counters["points"] = gTimeResults.counts[0] + gTimeResults.counts[1] + gTimeResults.counts[2];
     FreeAll();
     ReleaseTransferTable();

@@ -3,10 +3,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "algebra/Transformations.h"
 #include "bench/BenchData.h"
 #include "formula/TransferTable.h"
+#include "responses/CurveCsv.h"
 #include "responses/FrequencyCurves.h"
 #include "responses/ResponseBuffers.h"
 #include "responses/TimeSimulation.h"
@@ -17,14 +20,19 @@ namespace {
 using bench::Require;
 using bench::StoreBenchTransfers;
 
-void BM_FrequencyCommand(benchmark::State& state) {
-    StoreBenchTransfers();
+// The Bode command on the four workload transfers, 5000 points, one formula per line.
+FrequencyRequest WorkloadFrequencyRequest(std::vector<std::string> lines) {
     FrequencyRequest request;
-    request.lines = {"G1", "G2", "G10", "G20"};
+    request.lines = std::move(lines);
     request.typeIndex = 0;  // Bode
     request.w0Text = "1e-2";
     request.w1Text = "1e2";
     request.pointsText = "5000";
+    return request;
+}
+
+void RunFrequencyCommands(benchmark::State& state, const FrequencyRequest& request) {
+    StoreBenchTransfers();
     for (auto _ : state) {
         const FrequencyOutcome outcome = OkFreqClick(request);
         benchmark::DoNotOptimize(gFrequencyResults.re[3][4999]);
@@ -34,7 +42,36 @@ void BM_FrequencyCommand(benchmark::State& state) {
     FreeAll();
     ReleaseTransferTable();
 }
+
+void BM_FrequencyCommand(benchmark::State& state) {
+    RunFrequencyCommands(state, WorkloadFrequencyRequest({"G1", "G2", "G10", "G20"}));
+}
 BENCHMARK(BM_FrequencyCommand)->Unit(benchmark::kMicrosecond);
+
+// The closed loops G/(1+G): each stored transfer occurs twice in its formula.
+void BM_FrequencyCommandComposite(benchmark::State& state) {
+    RunFrequencyCommands(state, WorkloadFrequencyRequest({"G1/(1+G1)", "G2/(1+G2)", "G10/(1+G10)",
+                                                          "G20/(1+G20)"}));
+}
+BENCHMARK(BM_FrequencyCommandComposite)->Unit(benchmark::kMicrosecond);
+
+// The frequency command's results (four curves of 5000 points) written as CSV text in memory.
+void BM_FrequencyCsv(benchmark::State& state) {
+    StoreBenchTransfers();
+    const FrequencyOutcome outcome = OkFreqClick(WorkloadFrequencyRequest({"G1", "G2", "G10", "G20"}));
+    Require(outcome.message.empty(), "the frequency command");
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string csv = FrequencyCsv(gFrequencyResults);
+        bytes = csv.size();
+        benchmark::DoNotOptimize(csv.data());
+    }
+    state.SetItemsProcessed(state.iterations() * 5000);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
+    FreeAll();
+    ReleaseTransferTable();
+}
+BENCHMARK(BM_FrequencyCsv)->Unit(benchmark::kMicrosecond);
 
 void BM_TimeCommandStep(benchmark::State& state) {
     StoreBenchTransfers();

@@ -7,6 +7,7 @@
 #include "cli/Session.h"
 #include "core/Memory.h"
 #include "core/Text.h"
+#include "responses/CurveCsv.h"
 #include "responses/FrequencyCurves.h"
 #include "responses/PlotPicture.h"
 #include "responses/ResponseBuffers.h"
@@ -30,40 +31,7 @@ int PlotTypeIndex(const std::string& name) {
 
 // w,re1,im1,gain1,phase1,re2,...: one row per pulsation; gain (dB) and phase (degrees) with the
 // reference chain of the Bode plot over the whole grid.
-void WriteFrequencyCsv(std::ostream& out) {
-    const FrequencyResults& r = gFrequencyResults;
-    const int n = r.pointCount;
-    const int curves = r.curveCount;
-    std::vector<Vector<double>> phases(static_cast<std::size_t>(curves));
-    std::vector<Vector<double>> gains(static_cast<std::size_t>(curves));
-    out << "w";
-    for (int c = 1; c <= curves; ++c) {
-        const std::string k = FormatInt(c);
-        out << ",re" << k << ",im" << k << ",gain" << k << ",phase" << k;
-        Vector<double>& phase = phases[CurveSlot(c)];
-        Vector<double>& gain = gains[CurveSlot(c)];
-        phase = AllocVector<double>(1, n);
-        gain = AllocVector<double>(1, n);
-        CurveBounds bounds;
-        CurvePoints(PlotBode, r.re[CurveSlot(c)], r.im[CurveSlot(c)], 0, n - 1, false, false, phase,
-                    gain, bounds);
-    }
-    out << '\n';
-    for (int j = 0; j < n; ++j) {
-        out << FormatRoundTrip(r.pulsations[j]);
-        for (int c = 1; c <= curves; ++c) {
-            const std::size_t slot = CurveSlot(c);
-            out << ',' << FormatRoundTrip(r.re[slot][j]) << ',' << FormatRoundTrip(r.im[slot][j])
-                << ',' << FormatRoundTrip(gains[slot][j + 1]) << ','
-                << FormatRoundTrip(phases[slot][j + 1]);
-        }
-        out << '\n';
-    }
-    for (int c = 1; c <= curves; ++c) {
-        FreeVector(phases[CurveSlot(c)], 1, n);
-        FreeVector(gains[CurveSlot(c)], 1, n);
-    }
-}
+void WriteFrequencyCsv(std::ostream& out) { out << FrequencyCsv(gFrequencyResults); }
 
 int RunFreq(const CLI::App& command, Session& session, const FreqOptions& options, CliIo& io) {
     PictureOptions picture;

@@ -6,6 +6,7 @@
 #include "cli/CurveOutput.h"
 #include "cli/Session.h"
 #include "core/Text.h"
+#include "responses/CurveCsv.h"
 #include "responses/PlotPicture.h"
 #include "responses/ResponseBuffers.h"
 #include "responses/TimeSimulation.h"
@@ -26,17 +27,7 @@ int ResponseTypeIndex(const std::string& name) {
 }
 
 // curve,t,y: one row per stored point of each curve, curves in memo order.
-void WriteTimeCsv(std::ostream& out) {
-    const TimeResults& r = gTimeResults;
-    out << "curve,t,y\n";
-    for (int b = 1; b <= r.curveCount; ++b) {
-        const std::size_t slot = CurveSlot(b);
-        const Matrix& curve = r.curves[slot];
-        for (int i = 1; i <= r.counts[slot]; ++i) {
-            out << b << ',' << FormatRoundTrip(curve(0, i)) << ',' << FormatRoundTrip(curve(1, i)) << '\n';
-        }
-    }
-}
+void WriteTimeCsv(std::ostream& out) { out << TimeCsv(gTimeResults); }
 
 int RunTime(const CLI::App& command, Session& session, const TimeOptions& options, CliIo& io) {
     PictureOptions picture;
