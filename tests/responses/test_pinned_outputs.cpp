@@ -7,6 +7,9 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <string>
+
+#include <unistd.h>
 
 #include "tests/plot/PngTestSupport.h"
 #include "tests/responses/PlotResponsesTest.h"
@@ -63,8 +66,10 @@ protected:
         std::filesystem::remove(PicturePath());
         PlotResponsesTest::TearDown();
     }
+    // One file per process: the cases of this suite and of other builds may run at once.
     static std::string PicturePath() {
-        return (std::filesystem::temp_directory_path() / "qor_pinned_outputs.png").string();
+        const std::string name = "qor_pinned_outputs_" + std::to_string(::getpid()) + ".png";
+        return (std::filesystem::temp_directory_path() / name).string();
     }
     void Check(const std::string& name, const Figure& actual) {
         const auto found = recorded.find(name);
