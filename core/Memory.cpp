@@ -26,6 +26,79 @@ std::uint32_t CheckWord(const VectorHeader* header) {
     return static_cast<std::uint32_t>(address ^ (address >> 32));
 }
 
+// Released blocks of LargeBlock bytes or more are kept (up to MaxSpares of them, SpareLimit
+// bytes in all) and handed out again for a request of the same size: a command repeated with
+// the same sizes then reuses its buffers instead of giving them back to the system and
+// faulting fresh pages in. A kept block no longer counts in AllocatedBytes. The address
+// sanitizer build keeps none, so that a use after release is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int MaxSpares = 0;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int MaxSpares = 0;
+#else
+constexpr int MaxSpares = 24;
+#endif
+#else
+constexpr int MaxSpares = 24;
+#endif
+constexpr std::size_t LargeBlock = 4096;
+constexpr std::size_t SpareLimit = 8u << 20;
+
+struct Spare {
+    void* block;
+    std::size_t size;
+};
+Spare spares[MaxSpares > 0 ? MaxSpares : 1];
+int spareCount = 0;
+std::size_t spareBytes = 0;
+
+void* TakeSpare(std::size_t size) {
+    for (int i = spareCount - 1; i >= 0; --i) {
+        if (spares[i].size != size) continue;
+        void* block = spares[i].block;
+        spares[i] = spares[--spareCount];
+        spareBytes -= size;
+        return block;
+    }
+    return nullptr;
+}
+
+bool KeepSpare(void* block, std::size_t size) {
+    if (size < LargeBlock || spareCount >= MaxSpares || spareBytes + size > SpareLimit) return false;
+    spares[spareCount++] = {block, size};
+    spareBytes += size;
+    return true;
+}
+
+void* Obtain(std::size_t size, bool zeroed) {
+    if (size == 0) size = 1;
+    void* block = TakeSpare(size);
+    if (block != nullptr) {
+        if (zeroed) std::memset(block, 0, size);
+    } else {
+        block = zeroed ? std::calloc(1, size) : std::malloc(size);
+        if (block == nullptr) FatalError("allocation de memoire refusee");
+    }
+    return block;
+}
+
+void* NewVector(int lower, int upper, int elementSize, bool zeroed) {
+    const std::int64_t total =
+        static_cast<std::int64_t>(elementSize) * (static_cast<std::int64_t>(upper) - lower + 1);
+    if (total > MaxVectorBytes || total <= 0 || elementSize <= 0) {
+        FatalError("allocation de memoire refusee");
+    }
+    const std::size_t size = static_cast<std::size_t>(total) + sizeof(VectorHeader);
+    auto* header = static_cast<VectorHeader*>(Obtain(size, zeroed));
+    AllocatedBytes += static_cast<std::int64_t>(size);
+    header->check = CheckWord(header);
+    header->lower = lower;
+    header->upper = upper;
+    header->elementSize = elementSize;
+    return header + 1;
+}
+
 [[noreturn]] void RefuseFree(int lower, int upper, int elementSize) {
     FatalError("Erreur de liberation memoire Vecteur [ " + FormatInt(lower) + " , " +
                FormatInt(upper) + " ] , TailleElt : " + FormatInt(elementSize));
@@ -34,15 +107,14 @@ std::uint32_t CheckWord(const VectorHeader* header) {
 }  // namespace
 
 void* AllocCounted(std::size_t size) {
-    void* block = std::calloc(1, size == 0 ? 1 : size);
-    if (block == nullptr) FatalError("allocation de memoire refusee");
+    void* block = Obtain(size, true);
     AllocatedBytes += static_cast<std::int64_t>(size);
     return block;
 }
 
 void FreeCounted(void* block, std::size_t size) {
     if (block == nullptr) return;
-    std::free(block);
+    if (!KeepSpare(block, size == 0 ? 1 : size)) std::free(block);
     AllocatedBytes -= static_cast<std::int64_t>(size);
 }
 
@@ -55,18 +127,11 @@ void SwapBlocks(void* a, void* b, std::uint16_t size) {
 }
 
 void* AllocVector(int lower, int upper, int elementSize) {
-    const std::int64_t total =
-        static_cast<std::int64_t>(elementSize) * (static_cast<std::int64_t>(upper) - lower + 1);
-    if (total > MaxVectorBytes || total <= 0 || elementSize <= 0) {
-        FatalError("allocation de memoire refusee");
-    }
-    auto* header = static_cast<VectorHeader*>(
-        AllocCounted(static_cast<std::size_t>(total) + sizeof(VectorHeader)));
-    header->check = CheckWord(header);
-    header->lower = lower;
-    header->upper = upper;
-    header->elementSize = elementSize;
-    return header + 1;
+    return NewVector(lower, upper, elementSize, true);
+}
+
+void* AllocVectorForOverwrite(int lower, int upper, int elementSize) {
+    return NewVector(lower, upper, elementSize, false);
 }
 
 void FreeVector(void*& vector, int lower, int upper, int elementSize) {

@@ -15,7 +15,9 @@ extern std::int64_t AllocatedBytes;
 // Largest vector payload in bytes; larger requests end the program.
 inline constexpr std::int64_t MaxVectorBytes = 20'000'000;
 
-// Raw counted blocks, zero-filled. `size` must be the same at release.
+// Raw counted blocks, zero-filled. `size` must be the same at release. Released blocks of a
+// few kilobytes or more may be kept for the next request of the same size (they no longer
+// count in AllocatedBytes).
 [[nodiscard]] void* AllocCounted(std::size_t size);
 void FreeCounted(void* block, std::size_t size);
 
@@ -27,6 +29,9 @@ void SwapBlocks(void* a, void* b, std::uint16_t size);
 // 1..20,000,000 bytes ends the program with "allocation de memoire refusee" (the size is
 // computed without overflow, so a huge request is refused rather than wrapped).
 [[nodiscard]] void* AllocVector(int lower, int upper, int elementSize);
+// AllocVector whose elements are left as they are (not zero-filled), for a vector the caller
+// writes whole before reading it.
+[[nodiscard]] void* AllocVectorForOverwrite(int lower, int upper, int elementSize);
 // Frees with the stated bounds and element size; any mismatch with the header ends the program
 // with "Erreur de liberation memoire Vecteur [ lower , upper ] , TailleElt : size".
 // The reference is cleared.
@@ -51,6 +56,15 @@ template <class T>
 [[nodiscard]] Vector<T> AllocVector(int lower, int upper) {
     Vector<T> v;
     v.first = static_cast<T*>(AllocVector(lower, upper, static_cast<int>(sizeof(T))));
+    v.lower = lower;
+    v.upper = upper;
+    return v;
+}
+
+template <class T>
+[[nodiscard]] Vector<T> AllocVectorForOverwrite(int lower, int upper) {
+    Vector<T> v;
+    v.first = static_cast<T*>(AllocVectorForOverwrite(lower, upper, static_cast<int>(sizeof(T))));
     v.lower = lower;
     v.upper = upper;
     return v;

@@ -99,8 +99,13 @@ std::string CompileCurveFormulas(const std::vector<std::string>& lines, CurveLis
 
 void PulsationGrid(Vector<double>& v, int first, int last, double w0, double w1) {
     const double ratio = first < last ? std::exp(std::log(w1 / w0) / (last - first)) : 1.0;
-    v[first] = w0;
-    for (int i = first + 1; i <= last; ++i) v[i] = v[i - 1] * ratio;
+    // The running product stays in a register rather than being read back from the vector.
+    double w = w0;
+    v[first] = w;
+    for (int i = first + 1; i <= last; ++i) {
+        w *= ratio;
+        v[i] = w;
+    }
 }
 
 GainPhaseValue GainPhase(double re, double im, double reference) {
@@ -232,10 +237,12 @@ FrequencyOutcome OkFreqClick(const FrequencyRequest& request) {
     if (n > MaxPoints) n = MaxPoints;
     results.pointCount = n;
 
-    results.pulsations = AllocVector<double>(0, n - 1);
+    // The grid and the evaluated curves are written whole; the curves beyond them hold zeros.
+    results.pulsations = AllocVectorForOverwrite<double>(0, n - 1);
     for (std::size_t c = 0; c < MaxCurves; ++c) {
-        results.re[c] = AllocVector<double>(0, n - 1);
-        results.im[c] = AllocVector<double>(0, n - 1);
+        const bool evaluated = c < static_cast<std::size_t>(results.curveCount);
+        results.re[c] = evaluated ? AllocVectorForOverwrite<double>(0, n - 1) : AllocVector<double>(0, n - 1);
+        results.im[c] = evaluated ? AllocVectorForOverwrite<double>(0, n - 1) : AllocVector<double>(0, n - 1);
     }
     PulsationGrid(results.pulsations, 0, n - 1, w0, w1);
     for (int curve = 1; curve <= results.curveCount; ++curve) {

@@ -49,6 +49,34 @@ TEST_F(MemoryTest, AccountingReturnsToItsValueAndShowsInTheLabel) {
     EXPECT_EQ(AllocatedBytes, before);
 }
 
+// A large block released and requested again (it may be the same block, kept for reuse) is
+// zero-filled again and counted as before; a vector for overwrite counts the same bytes.
+TEST_F(MemoryTest, ReusedLargeBlocksAreZeroedAndCountedAlike) {
+    const auto before = AllocatedBytes;
+    for (int round = 0; round < 3; ++round) {
+        Vector<double> v = AllocVector<double>(0, 4999);
+        EXPECT_EQ(AllocatedBytes - before, 5000 * 8 + 16);
+        for (int i = 0; i <= 4999; i += 97) EXPECT_EQ(v[i], 0.0) << round << " " << i;
+        for (int i = 0; i <= 4999; ++i) v[i] = i + 1.0;
+        FreeVector(v, 0, 4999);
+        EXPECT_EQ(AllocatedBytes, before);
+
+        Vector<double> w = AllocVectorForOverwrite<double>(0, 4999);
+        EXPECT_EQ(AllocatedBytes - before, 5000 * 8 + 16);
+        w[4999] = 1.0;
+        FreeVector(w, 0, 4999);
+        EXPECT_EQ(AllocatedBytes, before);
+    }
+    void* raw = AllocCounted(100000);
+    EXPECT_EQ(AllocatedBytes - before, 100000);
+    static_cast<char*>(raw)[99999] = 1;
+    FreeCounted(raw, 100000);
+    raw = AllocCounted(100000);
+    EXPECT_EQ(static_cast<char*>(raw)[99999], 0);
+    FreeCounted(raw, 100000);
+    EXPECT_EQ(AllocatedBytes, before);
+}
+
 TEST_F(MemoryTest, ListHandlesAndPositions) {
     NameList list;
     ListAppend(list, std::string("A"));
