@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "algebra/Transformations.h"
+#include "core/WideVectors.h"
 #include "bench/BenchData.h"
 #include "formula/TransferTable.h"
 #include "responses/CurveCsv.h"
@@ -47,6 +48,15 @@ void BM_FrequencyCommand(benchmark::State& state) {
     RunFrequencyCommands(state, WorkloadFrequencyRequest({"G1", "G2", "G10", "G20"}));
 }
 BENCHMARK(BM_FrequencyCommand)->Unit(benchmark::kMicrosecond);
+
+// The same command on the portable loops alone, where the processor would have wider ones.
+void BM_FrequencyCommandPortable(benchmark::State& state) {
+    const bool wide = WideVectorsEnabled();
+    SetWideVectors(false);
+    RunFrequencyCommands(state, WorkloadFrequencyRequest({"G1", "G2", "G10", "G20"}));
+    SetWideVectors(wide);
+}
+BENCHMARK(BM_FrequencyCommandPortable)->Unit(benchmark::kMicrosecond);
 
 // The closed loops G/(1+G): each stored transfer occurs twice in its formula.
 void BM_FrequencyCommandComposite(benchmark::State& state) {

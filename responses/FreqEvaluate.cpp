@@ -4,8 +4,12 @@
 #include <algorithm>
 #include <cfenv>
 #include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "core/Messages.h"
+#include "core/WideVectors.h"
 #include "formula/TransferTable.h"
 
 namespace qor {
@@ -242,6 +246,428 @@ Lanes<L> EvaluateLanes(const InstructionList& list, const double* w) {
     return current;
 }
 
+
+// ---- Blocks of pulsations ----
+// FreqEvaluateMany runs the instruction list over blocks of pulsations: each stored transfer
+// is evaluated once per block straight into arrays, its accumulators held in vector registers,
+// and each instruction then runs over the whole block. Every lane performs exactly the
+// operations, in exactly the order, of EvaluateLanes<1>, so each value (and each raised flag)
+// is the one the single evaluation gives.
+
+using V2 = double __attribute__((vector_size(16)));  // two lanes, the portable width
+using V4 = double __attribute__((vector_size(32)));  // four lanes, with AVX2
+
+template <class V>
+inline constexpr int LanesOf = static_cast<int>(sizeof(V) / sizeof(double));
+
+constexpr int BlockSize = 128;  // pulsations per block of the instruction list
+
+template <class V>
+[[gnu::always_inline]] inline void Load(V& v, const double* p) { __builtin_memcpy(&v, p, sizeof v); }
+template <class V>
+[[gnu::always_inline]] inline void Store(double* p, const V& v) { __builtin_memcpy(p, &v, sizeof v); }
+template <class V>
+[[gnu::always_inline]] inline void Broadcast(V& v, double x) {
+    for (int l = 0; l < LanesOf<V>; ++l) v[l] = x;
+}
+
+// The real and imaginary parts of one polynomial at jω for K vectors of pulsations: the sums of
+// ContinuousValue for that polynomial, with the same powers of jω formed in the same way. The
+// numerator and the denominator are summed in two passes, each forming the powers up to its own
+// degree (together, exactly the powers ContinuousValue forms), so that the accumulators of both
+// passes stay in registers.
+template <class V, int K>
+[[gnu::always_inline]] inline void PolynomialAtJw(const double* c, int d, const V* w, V* re, V* im) {
+    V r[K];
+    for (int k = 0; k < K; ++k) {
+        Broadcast(r[k], 1.0);
+        Broadcast(re[k], 0.0);
+        Broadcast(im[k], 0.0);
+    }
+    if (d < 0) return;
+    for (int i = 0;; i += 2) {
+        const double even = c[i];
+        for (int k = 0; k < K; ++k) re[k] += even * r[k];
+        if (i + 1 > d) break;
+        const double odd = c[i + 1];
+        V power[K];
+        for (int k = 0; k < K; ++k) {
+            power[k] = r[k] * w[k];
+            im[k] += odd * power[k];
+        }
+        if (i + 2 > d) break;
+        for (int k = 0; k < K; ++k) r[k] = -w[k] * power[k];
+    }
+}
+
+// The continuous value (without the delay) at K vectors of pulsations, as ContinuousValue computes it.
+template <class V, int K>
+[[gnu::always_inline]] inline void ContinuousChunk(const double* cn, int dn, const double* cd, int dd,
+                                                   const double* w, double* re, double* im) {
+    V wv[K], reN[K], imN[K], reD[K], imD[K];
+    for (int k = 0; k < K; ++k) Load(wv[k], w + LanesOf<V> * k);
+    PolynomialAtJw<V, K>(cn, dn, wv, reN, imN);
+    PolynomialAtJw<V, K>(cd, dd, wv, reD, imD);
+    for (int k = 0; k < K; ++k) {
+        const V g = 1.0 / (reD[k] * reD[k] + imD[k] * imD[k]);
+        Store(re + LanesOf<V> * k, (reN[k] * reD[k] + imN[k] * imD[k]) * g);
+        Store(im + LanesOf<V> * k, (imN[k] * reD[k] - reN[k] * imD[k]) * g);
+    }
+}
+
+// The discrete value at the points c + js of K vectors of pulsations, as DiscreteValue computes it.
+template <class V, int K>
+[[gnu::always_inline]] inline void DiscreteChunk(const double* cn, int dn, const double* cd, int dd,
+                                                 const double* c, const double* s, double* re,
+                                                 double* im) {
+    const int m = std::max(dn, dd);
+    V cv[K], sv[K], pRe[K], pIm[K], nRe[K], nIm[K], dRe[K], dIm[K];
+    for (int k = 0; k < K; ++k) {
+        Load(cv[k], c + LanesOf<V> * k);
+        Load(sv[k], s + LanesOf<V> * k);
+        Broadcast(pRe[k], 1.0);
+        Broadcast(pIm[k], 0.0);
+        Broadcast(nRe[k], 0.0);
+        Broadcast(nIm[k], 0.0);
+        Broadcast(dRe[k], 0.0);
+        Broadcast(dIm[k], 0.0);
+    }
+    for (int i = 0; i <= m; ++i) {
+        if (i <= dn) {
+            const double a = cn[i];
+            for (int k = 0; k < K; ++k) {
+                nRe[k] += a * pRe[k];
+                nIm[k] += a * pIm[k];
+            }
+        }
+        if (i <= dd) {
+            const double a = cd[i];
+            for (int k = 0; k < K; ++k) {
+                dRe[k] += a * pRe[k];
+                dIm[k] += a * pIm[k];
+            }
+        }
+        if (i < m) {
+            for (int k = 0; k < K; ++k) {
+                const V nextRe = pRe[k] * cv[k] - pIm[k] * sv[k];
+                const V nextIm = pRe[k] * sv[k] + pIm[k] * cv[k];
+                pRe[k] = nextRe;
+                pIm[k] = nextIm;
+            }
+        }
+    }
+    for (int k = 0; k < K; ++k) {
+        const V g = 1.0 / (dRe[k] * dRe[k] + dIm[k] * dIm[k]);
+        Store(re + LanesOf<V> * k, (nRe[k] * dRe[k] + nIm[k] * dIm[k]) * g);
+        Store(im + LanesOf<V> * k, (nIm[k] * dRe[k] - nRe[k] * dIm[k]) * g);
+    }
+}
+
+// The chunks of one range of pulsations. The last, partial chunk is padded with copies of the
+// last pulsation: the extra lanes repeat a computation already made, so they raise no flag of
+// their own, and they are not stored.
+template <class V, int K>
+[[gnu::always_inline]] inline void ContinuousRangeOf(const Polynomial& num, const Polynomial& den,
+                                                     const double* w, int count, double* re,
+                                                     double* im) {
+    constexpr int N = LanesOf<V> * K;
+    const int dn = Degree(num);
+    const int dd = Degree(den);
+    int j = 0;
+    for (; j + N <= count; j += N) {
+        ContinuousChunk<V, K>(num.coeff.data(), dn, den.coeff.data(), dd, w + j, re + j, im + j);
+    }
+    if (j == count) return;
+    double wp[N], rp[N], ip[N];
+    for (int l = 0; l < N; ++l) wp[l] = w[std::min(j + l, count - 1)];
+    ContinuousChunk<V, K>(num.coeff.data(), dn, den.coeff.data(), dd, wp, rp, ip);
+    for (int l = 0; j + l < count; ++l) {
+        re[j + l] = rp[l];
+        im[j + l] = ip[l];
+    }
+}
+
+template <class V, int K>
+[[gnu::always_inline]] inline void DiscreteRangeOf(const Polynomial& num, const Polynomial& den,
+                                                   double period, const double* w, int count,
+                                                   double* re, double* im) {
+    constexpr int N = LanesOf<V> * K;
+    const int dn = Degree(num);
+    const int dd = Degree(den);
+    for (int j = 0; j < count; j += N) {
+        double c[N], s[N], rp[N], ip[N];
+        for (int l = 0; l < N; ++l) {
+            const double angle = -w[std::min(j + l, count - 1)] * period;
+            c[l] = std::cos(angle);
+            s[l] = std::sin(angle);
+        }
+        DiscreteChunk<V, K>(num.coeff.data(), dn, den.coeff.data(), dd, c, s, rp, ip);
+        for (int l = 0; l < N && j + l < count; ++l) {
+            re[j + l] = rp[l];
+            im[j + l] = ip[l];
+        }
+    }
+}
+
+void ContinuousRange(const Polynomial& num, const Polynomial& den, const double* w, int count,
+                     double* re, double* im) {
+    ContinuousRangeOf<V2, 2>(num, den, w, count, re, im);
+}
+
+void DiscreteRange(const Polynomial& num, const Polynomial& den, double period, const double* w,
+                   int count, double* re, double* im) {
+    DiscreteRangeOf<V2, 2>(num, den, period, w, count, re, im);
+}
+
+#if QOR_HAS_WIDE
+QOR_WIDE void ContinuousRangeWide(const Polynomial& num, const Polynomial& den, const double* w,
+                                  int count, double* re, double* im) {
+    ContinuousRangeOf<V4, 2>(num, den, w, count, re, im);
+}
+
+QOR_WIDE void DiscreteRangeWide(const Polynomial& num, const Polynomial& den, double period,
+                                const double* w, int count, double* re, double* im) {
+    DiscreteRangeOf<V4, 2>(num, den, period, w, count, re, im);
+}
+#endif
+
+// StoredValue over a range: num/den with the delay of slot k, by the kind of slot k.
+void StoredRange(int k, const Polynomial& num, const Polynomial& den, double delay, const double* w,
+                 int count, double* re, double* im) {
+    const TransferKind& kind = gTable.Kinds[k];
+    const bool wide = QOR_HAS_WIDE && WideVectorsEnabled();
+    if (kind.kind == 2) {
+#if QOR_HAS_WIDE
+        if (wide) return DiscreteRangeWide(num, den, kind.period, w, count, re, im);
+#endif
+        return DiscreteRange(num, den, kind.period, w, count, re, im);
+    }
+#if QOR_HAS_WIDE
+    if (wide) {
+        ContinuousRangeWide(num, den, w, count, re, im);
+    } else {
+        ContinuousRange(num, den, w, count, re, im);
+    }
+#else
+    ContinuousRange(num, den, w, count, re, im);
+#endif
+    if (delay == 0.0) return;
+    for (int j = 0; j < count; ++j) {
+        const double c = std::cos(-w[j] * delay);
+        const double s = std::sin(-w[j] * delay);
+        const Complex product = ComplexMul({re[j], im[j]}, {c, s});
+        re[j] = product.re;
+        im[j] = product.im;
+    }
+}
+
+// Where an operand's values come from in a block.
+enum SourceKind : std::uint8_t { SourceBuffer, SourceP };
+
+struct Source {
+    SourceKind kind = SourceBuffer;
+    int buffer = 0;  // SourceBuffer: index of the buffer
+};
+
+struct Step {
+    std::uint8_t opcode = OpCopy;
+    Source a;
+    Source b;
+    int result = 0;  // buffer of the temporary written
+};
+
+// An operand that is a stored transfer, a numerator or a denominator, evaluated once per block.
+struct StoredOperand {
+    std::int32_t kind = KindTransfer;
+    std::int32_t index = 0;
+    int buffer = 0;
+};
+
+// The instruction list checked and resolved once: the buffers of the temporaries, the constants,
+// the bare Z and the distinct stored operands.
+struct Plan {
+    std::vector<Step> steps;
+    std::vector<StoredOperand> stored;
+    std::vector<std::pair<int, double>> constants;  // buffer, value
+    int zBuffer = -1;
+    int buffers = 0;
+};
+
+Plan MakePlan(const InstructionList& list) {
+    Plan plan;
+    int tempBuffer[TempCount + 1];
+    std::fill(std::begin(tempBuffer), std::end(tempBuffer), -1);
+    const auto temp = [&](int slot) {
+        if (tempBuffer[slot] < 0) tempBuffer[slot] = plan.buffers++;
+        return tempBuffer[slot];
+    };
+    const auto operand = [&](std::int32_t kind, std::int32_t index, double value) -> Source {
+        switch (kind) {
+            case KindTemp:
+                if (index < 1 || index > TempCount) break;
+                return {SourceBuffer, temp(index)};
+            case KindNumber:
+                plan.constants.emplace_back(plan.buffers, value);
+                return {SourceBuffer, plan.buffers++};
+            case KindTransfer:
+            case KindNumerator:
+            case KindDenominator:
+                if (kind == KindTransfer && index == 0) return {SourceP, 0};
+                if (kind == KindTransfer && index == -1) {
+                    if (plan.zBuffer < 0) plan.zBuffer = plan.buffers++;
+                    return {SourceBuffer, plan.zBuffer};
+                }
+                if (index < 1 || index > MaxTransfers) break;
+                for (const StoredOperand& s : plan.stored) {
+                    if (s.kind == kind && s.index == index) return {SourceBuffer, s.buffer};
+                }
+                plan.stored.push_back({kind, index, plan.buffers});
+                return {SourceBuffer, plan.buffers++};
+            default:
+                break;
+        }
+        FatalError(MsgBadInstruction);
+    };
+    for (const ListNode<Instruction>* node = ListFirst(list); node != nullptr; node = node->next) {
+        const Instruction& ins = node->payload;
+        Step step;
+        step.opcode = ins.opcode;
+        step.a = operand(ins.kind1, ins.index1, ins.value1);
+        if (ins.opcode >= OpMul && ins.opcode <= OpSub) step.b = operand(ins.kind2, ins.index2, ins.value2);
+        if (ins.opcode > OpNeg) FatalError(MsgBadInstruction);
+        if (ins.resultKind != KindTemp || ins.result < 1 || ins.result > TempCount) {
+            FatalError(MsgBadInstruction);
+        }
+        step.result = temp(ins.result);
+        plan.steps.push_back(step);
+    }
+    return plan;
+}
+
+void EvaluateStored(const StoredOperand& s, const double* w, int count, double* re, double* im) {
+    const Transfer& t = gTable.Transfers[s.index];
+    switch (s.kind) {
+        case KindTransfer: return StoredRange(s.index, t.numerator, t.denominator, t.delay, w, count, re, im);
+        case KindNumerator: return StoredRange(s.index, t.numerator, UnitPolynomial(), t.delay, w, count, re, im);
+        default: return StoredRange(s.index, t.denominator, UnitPolynomial(), 0.0, w, count, re, im);
+    }
+}
+
+// One instruction over n lanes; the result may be one of the operands.
+[[gnu::always_inline]] inline void RunStepOf(std::uint8_t opcode, const double* ar, const double* ai, const double* br,
+             const double* bi, double* rr, double* ri, int n) {
+    switch (opcode) {
+        case OpCopy:
+            for (int l = 0; l < n; ++l) {
+                rr[l] = ar[l];
+                ri[l] = ai[l];
+            }
+            break;
+        case OpMul:
+            for (int l = 0; l < n; ++l) {
+                const double re = ar[l] * br[l] - ai[l] * bi[l];
+                const double im = ar[l] * bi[l] + ai[l] * br[l];
+                rr[l] = re;
+                ri[l] = im;
+            }
+            break;
+        case OpDiv: {
+            double divisor[BlockSize];
+            int zero = 0;
+            for (int l = 0; l < n; ++l) {
+                divisor[l] = br[l] * br[l] + bi[l] * bi[l];
+                zero |= divisor[l] == 0.0 ? 1 : 0;
+            }
+            // As in ComplexDiv: 0/0 alone would only say "invalid operation".
+            if (zero) std::feraiseexcept(FE_DIVBYZERO);
+            for (int l = 0; l < n; ++l) {
+                const double re = (ar[l] * br[l] + ai[l] * bi[l]) / divisor[l];
+                const double im = (ai[l] * br[l] - ar[l] * bi[l]) / divisor[l];
+                rr[l] = re;
+                ri[l] = im;
+            }
+            break;
+        }
+        case OpAdd:
+            for (int l = 0; l < n; ++l) {
+                rr[l] = ar[l] + br[l];
+                ri[l] = ai[l] + bi[l];
+            }
+            break;
+        case OpSub:
+            for (int l = 0; l < n; ++l) {
+                rr[l] = ar[l] - br[l];
+                ri[l] = ai[l] - bi[l];
+            }
+            break;
+        default:  // OpNeg; MakePlan refused every other code
+            for (int l = 0; l < n; ++l) {
+                rr[l] = -ar[l];
+                ri[l] = -ai[l];
+            }
+            break;
+    }
+}
+
+void RunStep(std::uint8_t opcode, const double* ar, const double* ai, const double* br,
+             const double* bi, double* rr, double* ri, int n) {
+    RunStepOf(opcode, ar, ai, br, bi, rr, ri, n);
+}
+
+#if QOR_HAS_WIDE
+QOR_WIDE void RunStepWide(std::uint8_t opcode, const double* ar, const double* ai, const double* br,
+                          const double* bi, double* rr, double* ri, int n) {
+    RunStepOf(opcode, ar, ai, br, bi, rr, ri, n);
+}
+#endif
+
+void RunPlan(const Plan& plan, const double* w, int count, double* re, double* im) {
+    // Buffer b holds the real parts at data[2b·BlockSize] and the imaginary ones after them.
+    std::vector<double> data(static_cast<std::size_t>(2 * BlockSize) * (plan.buffers + 1), 0.0);
+    const auto real = [&](int b) { return data.data() + static_cast<std::size_t>(2 * b) * BlockSize; };
+    const auto imag = [&](int b) { return real(b) + BlockSize; };
+    const double* zeros = real(plan.buffers);  // the real part of p, which stays 0
+    const bool wide = QOR_HAS_WIDE && WideVectorsEnabled();
+    for (const auto& [b, value] : plan.constants) std::fill(real(b), real(b) + BlockSize, value);
+    for (int j = 0; j < count; j += BlockSize) {
+        const int n = std::min(BlockSize, count - j);
+        const double* wb = w + j;
+        if (plan.zBuffer >= 0) {
+            for (int l = 0; l < n; ++l) {
+                real(plan.zBuffer)[l] = std::cos(wb[l] * DefaultZPeriod);
+                imag(plan.zBuffer)[l] = std::sin(wb[l] * DefaultZPeriod);
+            }
+        }
+        for (const StoredOperand& s : plan.stored) EvaluateStored(s, wb, n, real(s.buffer), imag(s.buffer));
+        const auto parts = [&](const Source& s, const double*& r, const double*& i) {
+            if (s.kind == SourceP) {
+                r = zeros;
+                i = wb;
+            } else {
+                r = real(s.buffer);
+                i = imag(s.buffer);
+            }
+        };
+        for (std::size_t i = 0; i < plan.steps.size(); ++i) {
+            const Step& step = plan.steps[i];
+            const double *ar, *ai, *br = nullptr, *bi = nullptr;
+            parts(step.a, ar, ai);
+            if (step.opcode >= OpMul && step.opcode <= OpSub) parts(step.b, br, bi);
+            // The last instruction writes the results; its temporary is not read afterwards.
+            const bool last = i + 1 == plan.steps.size();
+            double* rr = last ? re + j : real(step.result);
+            double* ri = last ? im + j : imag(step.result);
+#if QOR_HAS_WIDE
+            if (wide) {
+                RunStepWide(step.opcode, ar, ai, br, bi, rr, ri, n);
+                continue;
+            }
+#endif
+            RunStep(step.opcode, ar, ai, br, bi, rr, ri, n);
+        }
+    }
+}
+
 }  // namespace
 
 Complex ComplexMul(Complex a, Complex b) {
@@ -271,20 +697,20 @@ Complex FreqEvaluate(const InstructionList& list, double w) {
 }
 
 void FreqEvaluateMany(const InstructionList& list, const double* w, int count, double* re, double* im) {
-    constexpr int Width = 8;
-    int j = 0;
-    for (; j + Width <= count; j += Width) {
-        const Lanes<Width> v = EvaluateLanes<Width>(list, w + j);
-        for (int l = 0; l < Width; ++l) {
-            re[j + l] = v.re[l];
-            im[j + l] = v.im[l];
-        }
+    if (count <= 0) return;
+    const Plan plan = MakePlan(list);
+    if (plan.steps.empty()) {  // the empty list is 1
+        std::fill(re, re + count, 1.0);
+        std::fill(im, im + count, 0.0);
+        return;
     }
-    for (; j < count; ++j) {
-        const Lanes<1> v = EvaluateLanes<1>(list, w + j);
-        re[j] = v.re[0];
-        im[j] = v.im[0];
+    // The common curve, one stored transfer alone, goes straight into the results.
+    if (plan.steps.size() == 1 && plan.steps[0].opcode == OpCopy && plan.stored.size() == 1 &&
+        plan.constants.empty() && plan.zBuffer < 0) {
+        EvaluateStored(plan.stored[0], w, count, re, im);
+        return;
     }
+    RunPlan(plan, w, count, re, im);
 }
 
 }  // namespace qor

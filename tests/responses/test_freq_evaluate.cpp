@@ -1,9 +1,13 @@
 // FreqEvaluate: operands by kind, delays, discrete periods and the bare Z.
+#include <bit>
 #include <cfenv>
+#include <cstdint>
 #include <cmath>
 #include <numbers>
+#include <string>
 #include <vector>
 
+#include "core/WideVectors.h"
 #include "formula/U_qor.h"
 #include "responses/FreqEvaluate.h"
 #include "tests/responses/ResponsesTest.h"
@@ -57,25 +61,38 @@ TEST_F(FreqEvaluateTest, ValuesAtGivenPulsations) {
     }
 }
 
+// The batched evaluation, in both its portable and its wide versions, against the single one:
+// lone transfers (written straight into the results), repeated operands (evaluated once per
+// block), constants, the bare Z and p, over counts that end inside a vector and inside a block.
 TEST_F(FreqEvaluateTest, ManyPulsationsGiveTheSingleValuesToTheBit) {
     Define("G", "(p+3)/(p*p*p+2*p+1)", 1, 1.0, 0.25);
     Define("H", "1/(1-0.5/Z)", 2, 0.1);
-    InstructionList list;
-    ASSERT_EQ(GenListeInst("G*_NG/(_DH+H)-G*2+P", list, 255), "");
-    InstructionList withZ;
-    ASSERT_EQ(GenListeInst("H*Z-1/Z", withZ, 255), "");
-    std::vector<double> w(19), re(19), im(19);
-    for (std::size_t j = 0; j < w.size(); ++j) w[j] = 0.01 * std::pow(1.7, static_cast<double>(j));
-    for (const InstructionList* formula : {&list, &withZ}) {
-        FreqEvaluateMany(*formula, w.data(), static_cast<int>(w.size()), re.data(), im.data());
-        for (std::size_t j = 0; j < w.size(); ++j) {
-            const Complex single = FreqEvaluate(*formula, w[j]);
-            EXPECT_EQ(re[j], single.re) << j;
-            EXPECT_EQ(im[j], single.im) << j;
+    Define("K", "(2*p*p+1)/(p*p*p*p+p+1)", 1);
+    const char* formulas[] = {"G*_NG/(_DH+H)-G*2+P", "H*Z-1/Z", "K", "G", "H", "_NG", "_DK",
+                              "K/(1+K)", "-(K*K)", "3"};
+    const std::vector<int> counts = {1, 7, 19, 300};
+    const bool wideBefore = WideVectorsEnabled();
+    for (const char* formula : formulas) {
+        InstructionList list;
+        ASSERT_EQ(GenListeInst(formula, list, 255), "") << formula;
+        for (const int count : counts) {
+            std::vector<double> w(count), re(count), im(count);
+            for (int j = 0; j < count; ++j) w[j] = 0.01 * std::pow(1.05, j * 300.0 / count);
+            for (const bool wide : {false, true}) {
+                SetWideVectors(wide);
+                SCOPED_TRACE(std::string(formula) + " count " + std::to_string(count) +
+                             (WideVectorsEnabled() ? " wide" : " portable"));
+                FreqEvaluateMany(list, w.data(), count, re.data(), im.data());
+                for (int j = 0; j < count; ++j) {
+                    const Complex single = FreqEvaluate(list, w[j]);
+                    ASSERT_EQ(std::bit_cast<std::uint64_t>(re[j]), std::bit_cast<std::uint64_t>(single.re)) << j;
+                    ASSERT_EQ(std::bit_cast<std::uint64_t>(im[j]), std::bit_cast<std::uint64_t>(single.im)) << j;
+                }
+            }
         }
+        ListFree(list);
     }
-    ListFree(list);
-    ListFree(withZ);
+    SetWideVectors(wideBefore);
 }
 
 TEST_F(FreqEvaluateTest, DiscreteDelayIsIgnored) {
