@@ -348,12 +348,16 @@ std::string NormalizeName(std::string_view text) {
     return out;
 }
 
+char* WriteRoundTrip(char* out, double x) {
+    const auto copy = [out](std::string_view text) { return std::copy(text.begin(), text.end(), out); };
+    if (std::isnan(x)) return copy("nan");  // whatever its sign
+    if (std::isinf(x)) return copy(x > 0 ? "inf" : "-inf");
+    return std::to_chars(out, out + RoundTripMaxChars, x).ptr;
+}
+
 std::string FormatRoundTrip(double x) {
-    if (std::isnan(x)) return "nan";
-    if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
-    std::array<char, 64> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), x);
-    return std::string(buffer.data(), result.ptr);
+    std::array<char, RoundTripMaxChars> buffer{};
+    return std::string(buffer.data(), WriteRoundTrip(buffer.data(), x));
 }
 
 std::string FormatInt(long long value) {

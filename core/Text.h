@@ -71,6 +71,10 @@ extern int RealDigits;
 // Shortest decimal text that reads back to the same double ("0.1", "1e-09", "-2.5"), for
 // machine-readable output. Infinities and NaN are "inf", "-inf" and "nan".
 [[nodiscard]] std::string FormatRoundTrip(double x);
+// FormatRoundTrip's text written at `out`, which has room for RoundTripMaxChars characters;
+// returns the end of the text.
+inline constexpr int RoundTripMaxChars = 32;
+char* WriteRoundTrip(char* out, double x);
 // Decimal text of an integer.
 [[nodiscard]] std::string FormatInt(long long value);
 

@@ -29,6 +29,9 @@ png_image RgbImage(const RasterCanvas& surface) {
     image.width = static_cast<png_uint_32>(surface.Width());
     image.height = static_cast<png_uint_32>(surface.Height());
     image.format = PNG_FORMAT_RGB;
+    // The writer's fast compression: the same pixels in a somewhat larger file, written in a
+    // fraction of the time.
+    image.flags = PNG_IMAGE_FLAG_FAST;
     return image;
 }
 
