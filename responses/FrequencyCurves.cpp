@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <vector>
 
 #include "core/FloatFault.h"
 #include "core/Messages.h"
@@ -56,6 +57,7 @@ double FirstStepFitting(const double* steps, int count, double min, double max, 
 
 void FreeFrequencyVectors() {
     FrequencyResults& f = gFrequencyResults;
+    f.stored.Forget();
     FreeVector(f.pulsations, 0, f.pulsations.upper);
     for (std::size_t c = 0; c < MaxCurves; ++c) {
         FreeVector(f.re[c], 0, f.re[c].upper);
@@ -108,8 +110,12 @@ void PulsationGrid(Vector<double>& v, int first, int last, double w0, double w1)
     }
 }
 
-GainPhaseValue GainPhase(double re, double im, double reference) {
-    if (re == 0.0 && im == 0.0) return {-200.0, reference};
+double Gain(double re, double im) {
+    if (re == 0.0 && im == 0.0) return -200.0;
+    return 20.0 * std::log(Modulus(re, im)) / std::log(10.0);
+}
+
+double PrincipalPhase(double re, double im) {
     const double m = Modulus(re, im);
     const double c = re / m;
     const double s = im / m;
@@ -121,7 +127,10 @@ GainPhaseValue GainPhase(double re, double im, double reference) {
     } else {
         angle = s > 0.0 ? std::numbers::pi / 2 : -std::numbers::pi / 2;
     }
-    double phase = angle * 180.0 / std::numbers::pi;
+    return angle * 180.0 / std::numbers::pi;
+}
+
+double ContinuePhase(double phase, double reference) {
     // A reference many turns away is first approached by whole turns at once, so that the steps
     // of 360 below stay few; one so large that 360 no longer changes it keeps the principal angle.
     if (std::isfinite(phase) && std::fabs(reference) < MaxPhaseReference) {
@@ -132,30 +141,19 @@ GainPhaseValue GainPhase(double re, double im, double reference) {
         while (phase >= reference) phase -= 360.0;
         if (std::fabs(phase + 360.0 - reference) < std::fabs(phase - reference)) phase += 360.0;
     }
-    return {20.0 * std::log(m) / std::log(10.0), phase};
+    return phase;
 }
 
-void CurvePoints(FreqPlotType type, const Vector<double>& re, const Vector<double>& im, int first,
-                 int last, bool xFixed, bool yFixed, Vector<double>& x, Vector<double>& y,
-                 CurveBounds& bounds) {
-    double reference = -90.0;
-    for (int k = first, j = 1; k <= last; ++k, ++j) {
-        if (type == PlotNyquist) {
-            const double m = Modulus(re[k], im[k]);
-            if (m > 1.0) {
-                const double scale = (std::log10(m) + 1.0) / m;
-                x[j] = re[k] * scale;
-                y[j] = im[k] * scale;
-            } else {
-                x[j] = re[k];
-                y[j] = im[k];
-            }
-        } else {
-            const GainPhaseValue value = GainPhase(re[k], im[k], reference);
-            x[j] = value.phase;
-            y[j] = value.gain;
-            reference = value.phase;
-        }
+GainPhaseValue GainPhase(double re, double im, double reference) {
+    if (re == 0.0 && im == 0.0) return {-200.0, reference};
+    return {Gain(re, im), ContinuePhase(PrincipalPhase(re, im), reference)};
+}
+
+namespace {
+
+void UpdateBounds(const Vector<double>& x, const Vector<double>& y, int count, bool xFixed,
+                  bool yFixed, CurveBounds& bounds) {
+    for (int j = 1; j <= count; ++j) {
         if (!xFixed) {
             if (j == 1 || x[j] < bounds.xMin) bounds.xMin = x[j];
             if (j == 1 || x[j] > bounds.xMax) bounds.xMax = x[j];
@@ -165,6 +163,86 @@ void CurvePoints(FreqPlotType type, const Vector<double>& re, const Vector<doubl
             if (j == 1 || y[j] > bounds.yMax) bounds.yMax = y[j];
         }
     }
+}
+
+}  // namespace
+
+void CurvePoints(FreqPlotType type, const Vector<double>& re, const Vector<double>& im, int first,
+                 int last, bool xFixed, bool yFixed, Vector<double>& x, Vector<double>& y,
+                 CurveBounds& bounds) {
+    if (type == PlotNyquist) {
+        for (int k = first, j = 1; k <= last; ++k, ++j) {
+            const double m = Modulus(re[k], im[k]);
+            if (m > 1.0) {
+                const double scale = (std::log10(m) + 1.0) / m;
+                x[j] = re[k] * scale;
+                y[j] = im[k] * scale;
+            } else {
+                x[j] = re[k];
+                y[j] = im[k];
+            }
+        }
+    } else {
+        // The gains and principal angles first, point by point; then the phase chain.
+        std::vector<unsigned char> zero(static_cast<std::size_t>(std::max(last - first + 1, 0)));
+        for (int k = first, j = 1; k <= last; ++k, ++j) {
+            zero[j - 1] = re[k] == 0.0 && im[k] == 0.0;
+            y[j] = Gain(re[k], im[k]);
+            x[j] = zero[j - 1] ? 0.0 : PrincipalPhase(re[k], im[k]);
+        }
+        double reference = -90.0;
+        for (int j = 1; j <= last - first + 1; ++j) {
+            x[j] = zero[j - 1] ? reference : ContinuePhase(x[j], reference);
+            reference = x[j];
+        }
+    }
+    UpdateBounds(x, y, last - first + 1, xFixed, yFixed, bounds);
+}
+
+void StoredPoints::Forget() {
+    for (std::size_t c = 0; c < MaxCurves; ++c) {
+        gain[c].clear();
+        principal[c].clear();
+        zero[c].clear();
+    }
+    lnW.clear();
+    count = 0;
+    curves = 0;
+}
+
+void StoredPoints::Compute(const Vector<double>& pulsations, const std::array<Vector<double>, MaxCurves>& reParts,
+                           const std::array<Vector<double>, MaxCurves>& imParts, int n, int curveCount) {
+    Forget();
+    const auto size = static_cast<std::size_t>(n);
+    for (int c = 1; c <= curveCount; ++c) {
+        const std::size_t slot = CurveSlot(c);
+        gain[slot].resize(size);
+        principal[slot].resize(size);
+        zero[slot].resize(size);
+        for (int k = 0; k < n; ++k) {
+            const double re = reParts[slot][k];
+            const double im = imParts[slot][k];
+            zero[slot][k] = re == 0.0 && im == 0.0;
+            gain[slot][k] = Gain(re, im);
+            principal[slot][k] = zero[slot][k] ? 0.0 : PrincipalPhase(re, im);
+        }
+    }
+    lnW.resize(size);
+    for (int k = 0; k < n; ++k) lnW[k] = std::log(pulsations[k]);
+    count = n;
+    curves = curveCount;
+}
+
+void StoredCurvePoints(const StoredPoints& stored, int curve, int first, int last, bool xFixed,
+                       bool yFixed, Vector<double>& x, Vector<double>& y, CurveBounds& bounds) {
+    const std::size_t slot = CurveSlot(curve);
+    double reference = -90.0;
+    for (int k = first, j = 1; k <= last; ++k, ++j) {
+        y[j] = stored.gain[slot][k];
+        x[j] = stored.zero[slot][k] ? reference : ContinuePhase(stored.principal[slot][k], reference);
+        reference = x[j];
+    }
+    UpdateBounds(x, y, last - first + 1, xFixed, yFixed, bounds);
 }
 
 double GainGridStep(double min, double max, int maxIntervals) {

@@ -39,6 +39,24 @@ enum FreqPlotType : std::int32_t {
 //   re[CurveSlot(c)][0..N-1], im[CurveSlot(c)][0..N-1]: real and imaginary parts of curve c at
 //     those pulsations, for c = 1..curveCount. All four pairs are allocated; those of curves
 //     beyond curveCount hold zeros.
+// What the Bode and Black drawings derive from each stored result, formed by the first repaint
+// after a command and kept until the results are released, so that a zoom or a resize draws
+// again without a logarithm or an arctangent per point. Plain memory, outside the counted
+// allocator: it is a copy of what the results already say.
+struct StoredPoints {
+    std::array<std::vector<double>, MaxCurves> gain;       // dB, per result index 0..count-1
+    std::array<std::vector<double>, MaxCurves> principal;  // PrincipalPhase, degrees
+    std::array<std::vector<unsigned char>, MaxCurves> zero;  // re = im = 0
+    std::vector<double> lnW;                               // ln(pulsation)
+    int count = 0;   // result indexes held; 0 when nothing is held
+    int curves = 0;
+
+    void Forget();
+    // Derives indexes 0..n-1 of curves 1..curveCount, which must exist in the vectors.
+    void Compute(const Vector<double>& pulsations, const std::array<Vector<double>, MaxCurves>& re,
+                 const std::array<Vector<double>, MaxCurves>& im, int n, int curveCount);
+};
+
 struct FrequencyResults {
     Vector<double> pulsations;
     std::array<Vector<double>, MaxCurves> re;
@@ -46,6 +64,7 @@ struct FrequencyResults {
     std::int32_t pointCount = DefaultPointCount;  // N; survives between commands
     std::int32_t curveCount = 0;                  // memo lines of the last command, 0..4
     FreqPlotType plotType = PlotBode;             // of the last command
+    StoredPoints stored;                          // emptied with the vectors
 };
 
 extern FrequencyResults gFrequencyResults;
@@ -85,6 +104,13 @@ struct GainPhaseValue {
 // beyond 1e15 degrees leaves the principal angle, in -90..270.
 [[nodiscard]] GainPhaseValue GainPhase(double re, double im, double reference);
 
+// The parts of GainPhase: the gain (-200 dB for re = im = 0), the angle in degrees before the
+// phase chain (-90..270; for re = im = 0 GainPhase gives the reference instead), and the
+// representative of an angle nearest to the reference.
+[[nodiscard]] double Gain(double re, double im);
+[[nodiscard]] double PrincipalPhase(double re, double im);
+[[nodiscard]] double ContinuePhase(double phase, double reference);
+
 // Bounds of one curve's coordinates; "x" is the first coordinate (phase in degrees, or the
 // Nyquist x) and "y" the second (gain in dB, or the Nyquist y).
 struct CurveBounds {
@@ -105,6 +131,10 @@ struct CurveBounds {
 void CurvePoints(FreqPlotType type, const Vector<double>& re, const Vector<double>& im, int first,
                  int last, bool xFixed, bool yFixed, Vector<double>& x, Vector<double>& y,
                  CurveBounds& bounds);
+
+// CurvePoints for Bode and Black from the derived points of `curve` (1-based), the same values.
+void StoredCurvePoints(const StoredPoints& stored, int curve, int first, int last, bool xFixed,
+                       bool yFixed, Vector<double>& x, Vector<double>& y, CurveBounds& bounds);
 
 // Grid steps of the Bode and Black plots: the first of 0.1, 0.5, 1, 5, 10, 20, 50 dB (resp.
 // 0.5, 1, 5, 10, 45, 90, 180, 360 degrees) giving at most `maxIntervals` intervals over

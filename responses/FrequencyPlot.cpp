@@ -134,7 +134,7 @@ FrequencyGraphs DrawFrequencyPlot(Canvas& surface, FreqPlotType plotType,
                                   const std::array<Vector<double>, MaxCurves>& re,
                                   const std::array<Vector<double>, MaxCurves>& im,
                                   std::int32_t pointCount, std::int32_t curveCount,
-                                  const ZoomRequest& zoom) {
+                                  const ZoomRequest& zoom, StoredPoints* stored) {
     gText.PaintArea = PaintRect{0, 0, surface.Width() - 1, surface.Height() - 1};
     const int curves = std::clamp<std::int32_t>(curveCount, 0, MaxCurves);
     int n = std::min(pointCount, Available(pulsations));
@@ -180,12 +180,21 @@ FrequencyGraphs DrawFrequencyPlot(Canvas& surface, FreqPlotType plotType,
         all.yMin = zoom.yLow;
         all.yMax = zoom.yHigh;
     }
+    if (stored != nullptr && plotType == PlotNyquist) stored = nullptr;
+    if (stored != nullptr && (stored->count < n || stored->curves < curves)) {
+        stored->Compute(pulsations, re, im, n, curves);
+    }
     PlotBuffers buffers(curves, points, bode);
     for (int c = 1; c <= curves; ++c) {
         const std::size_t slot = CurveSlot(c);
         CurveBounds bounds = all;
-        CurvePoints(plotType, re[slot], im[slot], first, last, xFixed, yFixed, buffers.x[slot],
-                    buffers.y[slot], bounds);
+        if (stored != nullptr) {
+            StoredCurvePoints(*stored, c, first, last, xFixed, yFixed, buffers.x[slot], buffers.y[slot],
+                              bounds);
+        } else {
+            CurvePoints(plotType, re[slot], im[slot], first, last, xFixed, yFixed, buffers.x[slot],
+                        buffers.y[slot], bounds);
+        }
         if (!xFixed) {
             all.xMin = std::min(all.xMin, bounds.xMin);
             all.xMax = std::max(all.xMax, bounds.xMax);
@@ -211,7 +220,9 @@ FrequencyGraphs DrawFrequencyPlot(Canvas& surface, FreqPlotType plotType,
     std::array<Vector<double>*, MaxCurves> ys{};
     FrequencyGraphs graphs;
     if (bode) {
-        for (int k = 1; k <= points; ++k) buffers.lnW[k] = std::log(pulsations[first + k - 1]);
+        for (int k = 1; k <= points; ++k) {
+            buffers.lnW[k] = stored != nullptr ? stored->lnW[first + k - 1] : std::log(pulsations[first + k - 1]);
+        }
         xs.fill(&buffers.lnW);
         const double lnLow = buffers.lnW[1];
         const double lnHigh = buffers.lnW[points];
@@ -250,9 +261,9 @@ void RepaintFrequencyPlot(Canvas& paintBox, FreqPlotType plotType, std::int32_t 
                           bool zoomed, std::int32_t curveCount) {
     ZoomRequest zoom = gPlotWindow.zoomRequest;
     zoom.zoomed = zoomed;
-    const FrequencyResults& r = gFrequencyResults;
-    FrequencyGraphs graphs =
-        DrawFrequencyPlot(paintBox, plotType, r.pulsations, r.re, r.im, pointCount, curveCount, zoom);
+    FrequencyResults& r = gFrequencyResults;
+    FrequencyGraphs graphs = DrawFrequencyPlot(paintBox, plotType, r.pulsations, r.re, r.im, pointCount,
+                                               curveCount, zoom, &r.stored);
     gPlotWindow.firstGraph = graphs.first;
     gPlotWindow.secondGraph = graphs.second;
 }

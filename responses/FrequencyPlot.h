@@ -42,14 +42,19 @@ struct FrequencyGraphs {
 // middle. Colours: titles and labels navy, grid silver (black in black-and-white mode), each
 // curve its CurveColor. Only points that exist are read: pointCount is cut to the length of
 // the vectors, and nothing is drawn when a vector is absent or there is no curve.
+// With `stored`, the gains, angles and logarithms of the Bode and Black drawings are read from
+// it, derived first when it holds fewer points or curves than are drawn; it must belong to
+// these vectors.
 [[nodiscard]] FrequencyGraphs DrawFrequencyPlot(Canvas& surface, FreqPlotType plotType,
                                                 const Vector<double>& pulsations,
                                                 const std::array<Vector<double>, MaxCurves>& re,
                                                 const std::array<Vector<double>, MaxCurves>& im,
                                                 std::int32_t pointCount, std::int32_t curveCount,
-                                                const ZoomRequest& zoom);
+                                                const ZoomRequest& zoom,
+                                                StoredPoints* stored = nullptr);
 
-// The plot window's repaint when PlotMode is 3: DrawFrequencyPlot of gFrequencyResults, zoomed
+// The plot window's repaint when PlotMode is 3: DrawFrequencyPlot of gFrequencyResults (with
+// its stored points, so that repaints derive them once per command), zoomed
 // by gPlotWindow.zoomRequest when `zoomed` is true, then the graphs it left become the plot
 // window's hit-test graphs (both absent when nothing was drawn).
 void RepaintFrequencyPlot(Canvas& paintBox, FreqPlotType plotType, std::int32_t pointCount,

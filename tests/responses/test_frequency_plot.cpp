@@ -1,10 +1,12 @@
 // The Bode, Black and Nyquist drawings on the plot window's design paint box (525 x 310): bands,
 // titles, decade grid and labels, legend and colours, zoomed ranges and hit-test graphs.
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "responses/FrequencyPlot.h"
+#include "responses/ResponseBuffers.h"
 #include "tests/responses/PlotResponsesTest.h"
 
 namespace qor {
@@ -196,6 +198,36 @@ TEST_F(FrequencyPlotTest, ZoomedBodeRestartsThePhaseAtMinus90) {
     ASSERT_TRUE(zoomed.second);
     EXPECT_DOUBLE_EQ(zoomed.second->yMin, -90);
     EXPECT_DOUBLE_EQ(zoomed.second->yMax, -60);
+}
+
+// Repaints read the gains and angles derived by the first one; a new command of the same size
+// (whose vectors may reuse the same blocks) derives them again. Each repaint must give the
+// pixels of a drawing from the results themselves, zoomed or not, Bode or Black.
+TEST_F(FrequencyPlotTest, RepaintsFromStoredPointsMatchFreshDrawings) {
+    const ZoomRequest zooms[] = {{}, {true, 1, std::log(0.1), std::log(10.0), -60, 10},
+                                 {true, 2, std::log(0.5), std::log(20.0), -300, 0}};
+    const std::vector<std::string> formulas[] = {{"1/(p+1)", "1/(p*p+2*0.2*p+1)"},
+                                                 {"(p-2)/(p*p*p+p*p+3*p+1)", "p/(p+3)", "0"}};
+    for (const int type : {0, 1}) {
+        for (const auto& lines : formulas) {
+            Command(lines, "1e-2", "1e2", "400", type);
+            for (const ZoomRequest& zoom : zooms) {
+                SCOPED_TRACE(testing::Message() << "type " << type << " curves " << lines.size()
+                                                << " zoom " << zoom.subPlot);
+                const FrequencyResults& r = gFrequencyResults;
+                (void)Draw(zoom);
+                const std::vector<std::uint32_t> fresh = box.Pixels();
+                box.Clear(ColorWhite);
+                gPlotWindow.zoomRequest = zoom;
+                RepaintFrequencyPlot(box, r.plotType, r.pointCount, zoom.zoomed, r.curveCount);
+                EXPECT_EQ(r.stored.count, 400);
+                EXPECT_TRUE(box.Pixels() == fresh);
+            }
+        }
+    }
+    gPlotWindow.zoomRequest = ZoomRequest{};
+    FreeAll();
+    EXPECT_EQ(gFrequencyResults.stored.count, 0);
 }
 
 TEST_F(FrequencyPlotTest, BlackAndNyquistLeaveOneGraph) {
