@@ -19,14 +19,38 @@ void RasterCanvas::Resize(int newWidth, int newHeight, Rgb background) {
     height = std::max(newHeight, 0);
     pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
                   background.value & ColorMask);
+    uniformColor = background.value & ColorMask;
+    dirtyLeft = dirtyTop = dirtyRight = dirtyBottom = 0;
+}
+
+void RasterCanvas::Touch(long long x0, long long y0, long long x1, long long y1) {
+    x0 = std::max(x0, 0LL);
+    y0 = std::max(y0, 0LL);
+    x1 = std::min<long long>(x1, width);
+    y1 = std::min<long long>(y1, height);
+    if (x0 >= x1 || y0 >= y1) return;
+    if (dirtyLeft >= dirtyRight || dirtyTop >= dirtyBottom) {
+        dirtyLeft = static_cast<int>(x0);
+        dirtyTop = static_cast<int>(y0);
+        dirtyRight = static_cast<int>(x1);
+        dirtyBottom = static_cast<int>(y1);
+        return;
+    }
+    dirtyLeft = std::min(dirtyLeft, static_cast<int>(x0));
+    dirtyTop = std::min(dirtyTop, static_cast<int>(y0));
+    dirtyRight = std::max(dirtyRight, static_cast<int>(x1));
+    dirtyBottom = std::max(dirtyBottom, static_cast<int>(y1));
 }
 
 void RasterCanvas::Clear(Rgb background) {
     std::fill(pixels.begin(), pixels.end(), background.value & ColorMask);
+    uniformColor = background.value & ColorMask;
+    dirtyLeft = dirtyTop = dirtyRight = dirtyBottom = 0;
 }
 
 void RasterCanvas::SetPixel(int x, int y, Rgb color) {
     if (x < 0 || y < 0 || x >= width || y >= height) return;
+    Touch(x, y, x + 1LL, y + 1LL);
     pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
            static_cast<std::size_t>(x)] = color.value & ColorMask;
 }
@@ -45,6 +69,12 @@ void RasterCanvas::FillRect(int left, int top, int right, int bottom) {
     const int y1 = std::min(bottom, height);
     if (x0 >= x1 || y0 >= y1) return;
     const std::uint32_t value = brush.color.value & ColorMask;
+    // A rectangle nothing has touched since the surface was cleared to this colour (the frame
+    // of a drawing on a freshly erased surface) already holds it.
+    const bool untouched = x1 <= dirtyLeft || x0 >= dirtyRight || y1 <= dirtyTop || y0 >= dirtyBottom ||
+                           dirtyLeft >= dirtyRight || dirtyTop >= dirtyBottom;
+    if (untouched && value == uniformColor) return;
+    Touch(x0, y0, x1, y1);
     for (int y = y0; y < y1; ++y) {
         auto row = pixels.begin() + static_cast<std::ptrdiff_t>(y) * width;
         std::fill(row + x0, row + x1, value);
@@ -57,6 +87,8 @@ void RasterCanvas::LineTo(int x, int y) {
     penX = x;
     penY = y;
     const int lines = std::max(pen.width, 1);
+    Touch(std::min(x0, x) - 1LL, std::min(y0, y) - 1LL, std::max(x0, x) + 1LL + lines,
+          std::max(y0, y) + 1LL + lines);
     const bool majorIsX = std::llabs(static_cast<long long>(x) - x0) >=
                           std::llabs(static_cast<long long>(y) - y0);
     for (int k = 0; k < lines; ++k) {

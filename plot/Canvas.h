@@ -123,6 +123,17 @@ public:
 private:
     // One one-pixel line from (x0, y0) to (x1, y1) without its end pixel, in the pen's mode.
     void DrawThinLine(int x0, int y0, int x1, int y1);
+    // Columns x0..x1-1 of rows y0..y1-1 (clipped to the surface) may no longer hold the colour
+    // of the last Clear or Resize.
+    void Touch(long long x0, long long y0, long long x1, long long y1);
+
+    // Every pixel outside the rectangle [dirtyLeft, dirtyRight) x [dirtyTop, dirtyBottom) holds
+    // uniformColor, so that filling an untouched rectangle with that colour can be skipped.
+    std::uint32_t uniformColor = 0;
+    int dirtyLeft = 0;
+    int dirtyTop = 0;
+    int dirtyRight = 0;
+    int dirtyBottom = 0;
 
     int width = 0;
     int height = 0;

@@ -112,6 +112,34 @@ TEST_F(CanvasTest, FillLeavesTheRightColumnAndBottomRow) {
     EXPECT_EQ(InkedPixels(clipped).size(), 16u);
 }
 
+// A white fill over a cleared white surface changes nothing, but one over pixels drawn since
+// (a line, a wide pen's extra lines, a dot, an inverted line, a fill) must still cover them.
+TEST_F(CanvasTest, WhiteFillsCoverWhatWasDrawnSinceTheClear) {
+    const auto drawings = {
+        +[](RasterCanvas& c) { c.MoveTo(0, 3); c.LineTo(9, 3); },
+        +[](RasterCanvas& c) { c.SetPenWidth(3); c.MoveTo(0, 0); c.LineTo(9, 0); },
+        +[](RasterCanvas& c) { c.SetPenWidth(3); c.MoveTo(1, 1); c.LineTo(1, 9); },
+        +[](RasterCanvas& c) { c.SetPixel(5, 5, ColorNavy); },
+        +[](RasterCanvas& c) { c.SetPenMode(PenMode::Invert); c.MoveTo(9, 9); c.LineTo(2, 2); },
+        +[](RasterCanvas& c) {
+            c.SetBrush(Brush{ColorNavy, BrushStyle::Solid});
+            c.FillRect(0, 0, 10, 10);
+        },
+    };
+    for (const auto draw : drawings) {
+        RasterCanvas canvas(12, 12);
+        canvas.Clear(ColorWhite);
+        draw(canvas);
+        ASSERT_FALSE(InkedPixels(canvas).empty());
+        canvas.SetBrush(Brush{ColorWhite, BrushStyle::Solid});
+        canvas.FillRect(1, 1, 11, 11);
+        for (const Px& p : InkedPixels(canvas)) EXPECT_TRUE(p.x == 0 || p.y == 0 || p.x == 11 || p.y == 11);
+        canvas.Clear(ColorSilver);  // a surface cleared to another colour is filled
+        canvas.FillRect(1, 1, 3, 3);
+        EXPECT_EQ(canvas.Pixel(2, 2), ColorWhite);
+    }
+}
+
 TEST_F(CanvasTest, DrawingOutsideIsClippedAndFarLinesStayCheap) {
     RasterCanvas canvas(16, 10);
     canvas.SetPixel(-1, 0, ColorBlue);
