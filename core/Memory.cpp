@@ -73,7 +73,7 @@ bool KeepSpare(void* block, std::size_t size) {
 
 void* Obtain(std::size_t size, bool zeroed) {
     if (size == 0) size = 1;
-    void* block = TakeSpare(size);
+    void* block = size >= LargeBlock ? TakeSpare(size) : nullptr;
     if (block != nullptr) {
         if (zeroed) std::memset(block, 0, size);
     } else {
