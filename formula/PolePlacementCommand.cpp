@@ -24,13 +24,15 @@ PlacementOutcome& Refuse(PlacementOutcome& outcome, std::string message) {
 }
 
 // Runs a script; on a failing line shows its diagnostic, if any, then this window's line
-// message. True when every line succeeded.
+// message with the line's reason under it. True when every line succeeded.
 bool RunScript(const std::vector<std::string>& lines, PlacementOutcome& outcome) {
     ScriptOutcome result = ExecuteScript(lines);
     if (result.failedLine == 0) return true;
     if (!result.diagnostic.empty()) ShowError(result.diagnostic);
     outcome.diagnostic = std::move(result.diagnostic);
-    Refuse(outcome, "Erreur Ligne n\xA6" + FormatInt(result.failedLine));
+    outcome.reason = std::move(result.reason);
+    outcome.message = "Erreur Ligne n\xA6" + FormatInt(result.failedLine);
+    ShowError(FailedLineText(outcome.message, outcome.reason));
     return false;
 }
 

@@ -37,6 +37,9 @@ struct PlacementOutcome {
     // Shown before `message` when a failing script line had one (degree beyond 50,
     // floating-point fault); see ScriptOutcome.
     std::string diagnostic;
+    // Why a failing script line was refused (see LineOutcome), shown under `message` in the
+    // same box; empty otherwise.
+    std::string reason;
     // R and S as stored in the table; set once the command got as far as storing them, which
     // a failure of the result script does not undo.
     bool stored = false;

@@ -13,14 +13,29 @@ LineOutcome ExecuteAssignment(std::string_view rawLine) {
     LineOutcome outcome;
     const std::string line = UpperCaseText(RemoveChar(CutText(rawLine), ' '));
     const std::string destination = TextBefore(line, "=", 0);
-    if (!IsIdentifier(destination) || ListFind(ReservedNames, destination) > 0) return outcome;
+    if (destination.empty()) {
+        outcome.reason = "Affectation sans destination : NOM=formule";
+        return outcome;
+    }
+    if (!IsIdentifier(destination)) {
+        outcome.reason = CutText("Destination incorrecte : " + destination);
+        return outcome;
+    }
+    if (ListFind(ReservedNames, destination) > 0) {
+        outcome.reason = "Nom r\xE9serv\xE9 : " + destination;
+        return outcome;
+    }
     int k = FindTransfer(destination);
-    if (k == 0 && gTable.Count >= MaxTransfers) return outcome;
+    if (k == 0 && gTable.Count >= MaxTransfers) {
+        outcome.reason = "Table des transferts pleine (50 noms)";
+        return outcome;
+    }
     const std::string formula = TextAfter(line, "=", 0);
 
     InstructionList instructions;
-    if (!GenListeInst(formula, instructions, 255).empty()) {
+    if (std::string message = GenListeInst(formula, instructions, 255); !message.empty()) {
         ListFree(instructions);
+        outcome.reason = std::move(message);
         return outcome;
     }
     ClearFloatFaults();
@@ -52,6 +67,7 @@ ScriptOutcome ExecuteScript(const std::vector<std::string>& lines) {
         if (!result.ok) {
             outcome.failedLine = static_cast<int>(i + 1);
             outcome.diagnostic = std::move(result.diagnostic);
+            outcome.reason = std::move(result.reason);
             return outcome;
         }
     }
@@ -63,8 +79,12 @@ std::string OKSaisieClick(const std::vector<std::string>& lines) {
     if (outcome.failedLine == 0) return {};
     if (!outcome.diagnostic.empty()) ShowError(outcome.diagnostic);
     std::string message = "Erreur Ligne n " + FormatInt(outcome.failedLine);
-    ShowError(message);
+    ShowError(FailedLineText(message, outcome.reason));
     return message;
+}
+
+std::string FailedLineText(const std::string& lineMessage, const std::string& reason) {
+    return reason.empty() ? lineMessage : lineMessage + "\n" + reason;
 }
 
 std::vector<std::string> DefaultScript() { return {"G=1/p/(p+2)", "C=10", "H=C*G/(1+C*G)"}; }

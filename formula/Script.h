@@ -7,12 +7,19 @@
 
 namespace qor {
 
-// What a failed line leaves to say besides its number: the degree diagnostic of a product
-// beyond degree 50, or the floating-point fault met while evaluating. Empty for the ordinary
-// refusals (bad destination, full table, compilation message), which are not shown.
+// What a failed line leaves to say besides its number.
+//   diagnostic: the degree diagnostic of a product beyond degree 50, or the floating-point fault
+//     met while evaluating; shown in its own box before the line's number.
+//   reason: why the line was refused before evaluation, shown under the line's number:
+//     "Affectation sans destination : NOM=formule" (no "=", or nothing before it),
+//     "Destination incorrecte : " + name (not an identifier),
+//     "Nom r\xE9serv\xE9 : " + name (P, Z, W or PI),
+//     "Table des transferts pleine (50 noms)" (a new name with no free slot),
+//     or the compilation message of the formula. Empty when `diagnostic` is not.
 struct LineOutcome {
     bool ok = false;
     std::string diagnostic;
+    std::string reason;
 };
 
 // Runs one assignment (its first 255 characters, blanks removed, upper-cased): destination
@@ -25,15 +32,21 @@ struct LineOutcome {
 struct ScriptOutcome {
     int failedLine = 0;      // 0 when every line succeeded, else the 1-based number of the first failure
     std::string diagnostic;  // that line's diagnostic, see LineOutcome
+    std::string reason;      // that line's reason, see LineOutcome
 };
+
+// Text of the box that reports a failed line: the line message, then the reason on a second
+// line when there is one.
+[[nodiscard]] std::string FailedLineText(const std::string& lineMessage, const std::string& reason);
 
 // Runs the lines in order; empty lines (after blanks are removed) are skipped but counted.
 // Stops at the first failing line.
 [[nodiscard]] ScriptOutcome ExecuteScript(const std::vector<std::string>& lines);
 
 // The main window's "Executer les instructions": runs the memo's lines; on a failure shows the
-// diagnostic (if any) and then "Erreur Ligne n " + number through ShowError. Returns the line
-// message shown, empty on success. The caller then refreshes the inspector in every case.
+// diagnostic (if any) and then "Erreur Ligne n " + number through ShowError, with the reason
+// (if any) on a second line of the same box. Returns the line message "Erreur Ligne n " +
+// number, empty on success. The caller then refreshes the inspector in every case.
 std::string OKSaisieClick(const std::vector<std::string>& lines);
 
 // The three lines the entry memo starts with.

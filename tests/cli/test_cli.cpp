@@ -51,7 +51,7 @@ TEST_F(CliTest, FailingLineStopsWithItsNumberWithinItsScript) {
     const auto script = WriteFile("fail.txt", "A=1\r\n\r\nX=(\r\nY=2\r\n");
     const CliRun r = RunTool({"run", "--line", "K=1", "--script", script.string(), "--line", "Z2=3", "--json"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Erreur Ligne n 3\n");
+    EXPECT_EQ(r.err, "Erreur Ligne n 3\n Erreur De syntaxe\n");
     // K and A were stored before the failure; Y and Z2 never ran; the table is still printed.
     EXPECT_NE(r.out.find("\"name\": \"K\""), std::string::npos);
     EXPECT_NE(r.out.find("\"name\": \"A\""), std::string::npos);
@@ -63,7 +63,7 @@ TEST_F(CliTest, ConsecutiveLinesAreOneScript) {
     const auto script = WriteFile("ok.txt", "B=2\n");
     const CliRun r = RunTool({"run", "--line", "A=1", "--line", "X=", "--script", script.string()});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Erreur Ligne n 2\n");
+    EXPECT_EQ(r.err, "Erreur Ligne n 2\nInstruction Vide\n");
 }
 
 TEST_F(CliTest, DegreeDiagnosticComesBeforeTheLineMessage) {
@@ -98,7 +98,7 @@ TEST_F(CliTest, UsageErrorsHelpAndVersion) {
 TEST_F(CliTest, AccentedInputIsReadAsUtf8) {
     const CliRun r = RunTool({"run", "--line", "é=1"});  // not an identifier: refused, not garbled
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Erreur Ligne n 1\n");
+    EXPECT_EQ(r.err, "Erreur Ligne n 1\nDestination incorrecte : \xC3\xA9\n");
 }
 
 }  // namespace

@@ -57,11 +57,33 @@ TEST_F(ScriptTest, LinesAreNormalisedBeforeAnything) {
     EXPECT_EQ(FindTransfer("A-B"), 2);
 }
 
-TEST_F(ScriptTest, FailingDestinations) {
-    for (const char* line : {"=5", "G", "1G=2", "G_1=2", "P=1", "Z=1", "W=1", "PI=3", "G=", "G=1=2", "G=(",
-                             "G=X"}) {
-        SCOPED_TRACE(line);
-        EXPECT_EQ(ExecuteScript({line}).failedLine, 1);
+// Every refusal says why, so the box can show it under the line's number.
+TEST_F(ScriptTest, FailingLinesAndTheirReasons) {
+    struct Case { const char* line; const char* reason; };
+    const Case cases[] = {
+        {"=5", "Affectation sans destination : NOM=formule"},
+        {"G", "Affectation sans destination : NOM=formule"},
+        {"1G=2", "Destination incorrecte : 1G"},
+        {"G_1=2", "Destination incorrecte : G_1"},  // "_" is not allowed in a destination
+        {"P=1", "Nom r\xE9serv\xE9 : P"},
+        {"z=1", "Nom r\xE9serv\xE9 : Z"},               // upper-cased first
+        {"W=1", "Nom r\xE9serv\xE9 : W"},
+        {"PI=3", "Nom r\xE9serv\xE9 : PI"},
+        {"G=", "Instruction Vide"},
+        {"G=1=2", "Erreur de Syntaxe"},
+        {"G=(", " Erreur De syntaxe"},
+        {"G=(P+1", "Mauvais Parenthesage"},
+        {"G=X", " Erreur De syntaxe"},                // X is not in the table
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const LineOutcome line = ExecuteAssignment(c.line);
+        EXPECT_FALSE(line.ok);
+        EXPECT_EQ(line.reason, c.reason);
+        EXPECT_EQ(line.diagnostic, "");
+        const ScriptOutcome script = ExecuteScript({"", c.line});
+        EXPECT_EQ(script.failedLine, 2);
+        EXPECT_EQ(script.reason, c.reason);
         EXPECT_EQ(gTable.Count, 0);
     }
 }
@@ -71,8 +93,9 @@ TEST_F(ScriptTest, ScriptStopsAtTheFirstFailingLine) {
     EXPECT_EQ(gTable.Count, 1);
     EXPECT_EQ(FindTransfer("Y"), 0);
 
+    // The line's number stays as it was; its reason goes on a second line of the same box.
     EXPECT_EQ(OKSaisieClick({"G=1/p", "", "X=(", "Y=1"}), "Erreur Ligne n 3");
-    EXPECT_EQ(sink.errors, std::vector<std::string>{"Erreur Ligne n 3"});
+    EXPECT_EQ(sink.errors, std::vector<std::string>{"Erreur Ligne n 3\n Erreur De syntaxe"});
 }
 
 TEST_F(ScriptTest, RedefiningKeepsTheSlotAndTheOrder) {
@@ -86,7 +109,9 @@ TEST_F(ScriptTest, FiftyNamesFillTheTable) {
     std::vector<std::string> lines;
     for (int k = 1; k <= 50; ++k) lines.push_back("T" + std::to_string(k) + "=" + std::to_string(k));
     ASSERT_EQ(ExecuteScript(lines).failedLine, 0);
-    EXPECT_EQ(ExecuteScript({"T51=1"}).failedLine, 1);
+    const ScriptOutcome full = ExecuteScript({"T51=1"});
+    EXPECT_EQ(full.failedLine, 1);
+    EXPECT_EQ(full.reason, "Table des transferts pleine (50 noms)");
     EXPECT_EQ(ExecuteScript({"T50=7"}).failedLine, 0);
     EXPECT_EQ(gTable.Count, 50);
 }

@@ -84,7 +84,7 @@ TEST_F(PlaceVerbTest, ConstantJoinsADiscreteDesign) {
 TEST_F(PlaceVerbTest, LineErrorCarriesTheBrokenBar) {
     const std::string design = MemoFile("design.txt", "A=p*(p+2)\nB=18\n3X=1\n");
     EXPECT_EQ(Run({"place", "--design", design}), 1);
-    EXPECT_EQ(err.str(), "Erreur Ligne n\xC2\xA6" "3\n");  // ¦ in UTF-8
+    EXPECT_EQ(err.str(), "Erreur Ligne n\xC2\xA6" "3\nDestination incorrecte : 3X\n");  // ¦ in UTF-8
 }
 
 // --line runs before the design, which then only needs what it does not find already.
@@ -103,7 +103,7 @@ TEST_F(PlaceVerbTest, LeadingOptionsAndOwnScripts) {
 
 TEST_F(PlaceVerbTest, FailingLeadingLineStopsBeforeThePlacement) {
     EXPECT_EQ(Run({"place", "--line", "X=(", "--show"}), 1);
-    EXPECT_EQ(err.str(), "Erreur Ligne n 1\n");
+    EXPECT_EQ(err.str(), "Erreur Ligne n 1\n Erreur De syntaxe\n");
     EXPECT_EQ(out.str(), "");
 }
 

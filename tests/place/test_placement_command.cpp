@@ -134,7 +134,8 @@ TEST_F(PlacementCommandTest, FailingDesignLineStopsThere) {
     const PlacementOutcome outcome = DeterminerCRRfSSfparplacementdepoles1Click(scripts);
     EXPECT_EQ(outcome.message, Cp("Erreur Ligne n¦3"));
     EXPECT_EQ(outcome.message, "Erreur Ligne n\xA6" "3");
-    EXPECT_EQ(sink.errors, std::vector<std::string>{outcome.message});
+    EXPECT_EQ(outcome.reason, "Destination incorrecte : 3X");
+    EXPECT_EQ(sink.errors, std::vector<std::string>{outcome.message + "\nDestination incorrecte : 3X"});
     EXPECT_EQ(gTable.Count, 2);  // A and B
     EXPECT_EQ(FindTransfer("A"), 1);
     EXPECT_EQ(FindTransfer("B"), 2);
@@ -158,7 +159,7 @@ TEST_F(PlacementCommandTest, FullTableStopsAtTheUnitScript) {
     const PlacementOutcome outcome = DeterminerCRRfSSfparplacementdepoles1Click(PlacementScripts{});
     ASSERT_EQ(gTable.Count, MaxTransfers);
     EXPECT_EQ(outcome.message, Cp("Erreur Ligne n¦1"));
-    EXPECT_EQ(sink.errors, std::vector<std::string>{outcome.message});
+    EXPECT_EQ(sink.errors, std::vector<std::string>{outcome.message + "\nTable des transferts pleine (50 noms)"});
     EXPECT_FALSE(outcome.stored);
     EXPECT_EQ(FindTransfer("R"), 0);
     EXPECT_EQ(FindTransfer("S"), 0);
@@ -169,7 +170,7 @@ TEST_F(PlacementCommandTest, ResultScriptFailureKeepsRAndS) {
     scripts.MemoResultats = {"G=B/A", "C=R*Rf/(S*Sf", "H=1"};
     const PlacementOutcome outcome = DeterminerCRRfSSfparplacementdepoles1Click(scripts);
     EXPECT_EQ(outcome.message, Cp("Erreur Ligne n¦2"));
-    EXPECT_EQ(sink.errors, std::vector<std::string>{outcome.message});
+    EXPECT_EQ(sink.errors, std::vector<std::string>{outcome.message + "\nMauvais Parenthesage"});
     EXPECT_TRUE(sink.infos.empty());
     EXPECT_TRUE(outcome.stored);
     ExpectCoefficients(Numerator("S"), {321.64, 28, 1}, 1e-12);

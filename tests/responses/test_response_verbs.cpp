@@ -80,7 +80,7 @@ TEST_F(VerbTest, FreqRefusalsAndUsage) {
     EXPECT_EQ(Lines(r.out).size(), 4u);
     r = RunTool({"freq", "--line", "G=(", "G"});  // a failing script stops before the command
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Erreur Ligne n 1\n");
+    EXPECT_EQ(r.err, "Erreur Ligne n 1\n Erreur De syntaxe\n");
     EXPECT_EQ(r.out, "");
 }
 
