@@ -67,6 +67,7 @@ int RunCli(std::span<const std::string> args, std::istream& in, std::ostream& ou
     AddPlaceVerb(app, verbs);
     AddFreqVerb(app, verbs);
     AddTimeVerb(app, verbs);
+    AddAnalyseVerb(app, verbs);
     for (Verb& verb : verbs) {
         verb.command->set_help_flag("-h,--help", "Affiche cette aide et quitte");
         verb.command->group("Commandes");

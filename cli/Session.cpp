@@ -63,9 +63,6 @@ std::string JsonString(std::string_view cp1252) {
     return out + "\"";
 }
 
-// Every finite real reads back to the same double; JSON has no infinities or NaN.
-std::string JsonReal(double x) { return std::isfinite(x) ? FormatRoundTrip(x) : "null"; }
-
 std::string JsonCoefficients(const Polynomial& p) {
     std::string out = "[";
     for (int i = 0; i <= p.degree && i <= MaxDegree; ++i) {
@@ -76,6 +73,8 @@ std::string JsonCoefficients(const Polynomial& p) {
 }
 
 }  // namespace
+
+std::string JsonReal(double x) { return std::isfinite(x) ? FormatRoundTrip(x) : "null"; }
 
 void AddSessionOptions(CLI::App& verb, Session& session) {
     session.scriptOption =

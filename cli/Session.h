@@ -56,6 +56,10 @@ int FinishSession(const Session& session, CliIo& io, int status);
 // file cannot be read.
 bool ReadMemoFile(const std::string& path, std::vector<std::string>& lines);
 
+// A real for JSON output: every finite real reads back to the same double; JSON has no
+// infinities or NaN, which are written null.
+[[nodiscard]] std::string JsonReal(double x);
+
 // Text output of the table.
 void PrintShow(std::ostream& out);
 void PrintJson(std::ostream& out);
@@ -72,5 +76,6 @@ void AddConvertVerb(CLI::App& app, std::vector<Verb>& verbs);
 void AddPlaceVerb(CLI::App& app, std::vector<Verb>& verbs);
 void AddFreqVerb(CLI::App& app, std::vector<Verb>& verbs);
 void AddTimeVerb(CLI::App& app, std::vector<Verb>& verbs);
+void AddAnalyseVerb(CLI::App& app, std::vector<Verb>& verbs);
 
 }  // namespace qor

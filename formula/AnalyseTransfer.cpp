@@ -1,0 +1,210 @@
+// formula/AnalyseTransfer.cpp — the analysis command and its report.
+#include "formula/AnalyseTransfer.h"
+
+#include <cmath>
+
+#include "core/FloatFault.h"
+#include "core/Messages.h"
+#include "core/Text.h"
+#include "formula/TransferTable.h"
+#include "formula/U_qor.h"
+
+namespace qor {
+namespace {
+
+constexpr int ReportDigits = 7;
+
+std::string Number(double x) { return FormatRealDigits(ReportDigits, x); }
+
+std::string Optional(const std::optional<double>& x) { return x ? Number(*x) : "infini"; }
+
+std::string ComplexText(Root z) {
+    if (z.imag() == 0.0) return Number(z.real());
+    const std::string sign = z.imag() < 0.0 ? " - " : " + ";
+    return Number(z.real()) + sign + Number(std::fabs(z.imag())) + "j";
+}
+
+std::string MultiplicityText(int m) {
+    if (m == 1) return "";
+    if (m == 2) return " (double)";
+    if (m == 3) return " (triple)";
+    return " (multiplicit\xE9 " + FormatInt(m) + ")";
+}
+
+// Ascending powers, as the inspector lists them: "10", "2.p + p^2", "1 - 0.5.z^-1".
+std::string PolynomialText(const Polynomial& p, int kind) {
+    std::string text;
+    for (int i = 0; i <= p.degree; ++i) {
+        const double c = p.coeff[i];
+        if (c == 0.0 && !(i == 0 && p.degree == 0)) continue;
+        std::string power;
+        if (i > 0) power = kind == 2 ? "z^-" + FormatInt(i) : (i == 1 ? "p" : "p^" + FormatInt(i));
+        const double size = std::fabs(c);
+        std::string term = power.empty() ? Number(size) : (size == 1.0 ? power : Number(size) + "." + power);
+        if (text.empty()) {
+            text = (c < 0.0 ? "-" : "") + term;
+        } else {
+            text += (c < 0.0 ? " - " : " + ") + term;
+        }
+    }
+    return text;
+}
+
+void RootLines(const char* title, const std::vector<AnalysedRoot>& roots, int kind, bool poles,
+               std::vector<std::string>& lines) {
+    int count = 0;
+    for (const AnalysedRoot& r : roots) count += r.multiplicity;
+    if (count == 0) {
+        lines.push_back(std::string(title) + " : aucun");
+        return;
+    }
+    lines.push_back(std::string(title) + " (" + FormatInt(count) + ") :");
+    for (const AnalysedRoot& r : roots) {
+        std::string line = "  " + ComplexText(r.value) + MultiplicityText(r.multiplicity);
+        if (kind == 2 && r.naturalPulsation) line += " (p = " + ComplexText(r.equivalent) + ")";
+        if (poles || kind == 2) {
+            line += " : zeta = " + (r.damping ? Number(*r.damping) : std::string("-"));
+            line += ", wn = " + Optional(r.naturalPulsation) + " rad/s";
+        }
+        lines.push_back(line);
+    }
+}
+
+std::string StabilityText(const LoopAnalysis& a) {
+    const std::string prefix = "Stabilit\xE9 : ";
+    if (a.stability == Stability::Stable) return prefix + "stable";
+    if (a.stability == Stability::Limit) {
+        return prefix + "\xE0 la limite (p\xF4les sur " +
+               (a.kind == 2 ? "le cercle unit\xE9)" : "l'axe imaginaire)");
+    }
+    std::string text = prefix + "instable, " + FormatInt(a.unstablePoles) +
+                       (a.unstablePoles > 1 ? " p\xF4les instables" : " p\xF4le instable");
+    if (a.multipleLimitPoles) text += ", p\xF4les multiples \xE0 la limite";
+    return text;
+}
+
+std::string GainText(const LoopAnalysis& a) {
+    const std::string prefix = "Gain statique : ";
+    if (a.staticGain) return prefix + Number(*a.staticGain);
+    if (a.integrators == 0) return prefix + "ind\xE9termin\xE9";
+    return prefix + "infini (" + FormatInt(a.integrators) +
+           (a.integrators > 1 ? " int\xE9grateurs)" : " int\xE9grateur)");
+}
+
+void MarginLines(const LoopAnalysis& a, std::vector<std::string>& lines) {
+    const std::string range = " (de " + Number(a.searchLow) + " \xE0 " + Number(a.searchHigh) + " rad/s)";
+    if (a.crossovers.empty()) {
+        lines.push_back("Croisements de la boucle ouverte" + range + " : aucun");
+    } else {
+        lines.push_back("Croisements de la boucle ouverte" + range + " :");
+        for (const Crossover& c : a.crossovers) {
+            if (c.gain) {
+                lines.push_back("  gain \xE0 w = " + Number(c.w) + " rad/s : marge de phase " + Number(c.margin) +
+                                "\xB0, marge de retard " + Number(c.delayMargin) + " s");
+            } else {
+                lines.push_back("  phase \xE0 w = " + Number(c.w) + " rad/s : marge de gain " + Number(c.margin) +
+                                " dB");
+            }
+        }
+    }
+    const auto at = [&](const std::optional<std::size_t>& i) {
+        return " \xE0 w = " + Number(a.crossovers[*i].w) + " rad/s";
+    };
+    lines.push_back("Marge de gain : " +
+                    (a.gainMarginAt ? Number(a.crossovers[*a.gainMarginAt].margin) + " dB" + at(a.gainMarginAt)
+                                    : std::string("infini")));
+    lines.push_back("Marge de phase : " +
+                    (a.phaseMarginAt ? Number(a.crossovers[*a.phaseMarginAt].margin) + "\xB0" + at(a.phaseMarginAt)
+                                     : std::string("infini")));
+    lines.push_back("Marge de retard : " +
+                    (a.delayMarginAt ? Number(a.crossovers[*a.delayMarginAt].delayMargin) + " s" + at(a.delayMarginAt)
+                                     : std::string("infini")));
+}
+
+void StepLines(const StepFigures& s, std::vector<std::string>& lines) {
+    if (!s.finalValue) {
+        lines.push_back("R\xE9ponse indicielle : " + s.note);
+        return;
+    }
+    lines.push_back("R\xE9ponse indicielle :");
+    lines.push_back("  Valeur finale : " + Number(*s.finalValue));
+    if (!s.riseTime) {
+        if (!s.note.empty()) lines.push_back("  " + s.note);
+        return;
+    }
+    lines.push_back("  Temps de mont\xE9" "e (10-90 %) : " + Number(*s.riseTime) + " s");
+    if (s.peakValue && s.peakTime) {
+        lines.push_back("  D\xE9passement : " + Number(*s.overshootPercent) + " % (pic " + Number(*s.peakValue) +
+                        " \xE0 t = " + Number(*s.peakTime) + " s)");
+    } else {
+        lines.push_back("  D\xE9passement : 0 % (pas de pic)");
+    }
+    lines.push_back("  Temps de r\xE9ponse \xE0 2 % : " + Number(*s.settlingTime2) + " s");
+    lines.push_back("  Temps de r\xE9ponse \xE0 5 % : " + Number(*s.settlingTime5) + " s");
+}
+
+bool AllZero(const Polynomial& p) {
+    for (int i = 0; i <= p.degree && i <= MaxDegree; ++i) {
+        if (p.coeff[i] != 0.0) return false;
+    }
+    return true;
+}
+
+AnalysisOutcome& Refuse(AnalysisOutcome& outcome, std::string message) {
+    ShowError(message);
+    outcome.message = std::move(message);
+    return outcome;
+}
+
+}  // namespace
+
+std::vector<std::string> AnalysisReport(const LoopAnalysis& a) {
+    std::vector<std::string> lines;
+    lines.push_back(a.kind == 2 ? "Type : DISCRET" : "Type : CONTINU");
+    lines.push_back(a.kind == 2 ? "P\xE9riode d'\xE9" "chantillonnage (s) : " + Number(a.period)
+                                : "Retard (s) : " + Number(a.delay));
+    lines.push_back("Num\xE9rateur : " + PolynomialText(a.numerator, a.kind));
+    lines.push_back("D\xE9nominateur : " + PolynomialText(a.denominator, a.kind));
+    RootLines("Z\xE9ros", a.zeros, a.kind, false, lines);
+    RootLines("P\xF4les", a.poles, a.kind, true, lines);
+    lines.push_back(StabilityText(a));
+    lines.push_back(GainText(a));
+    lines.push_back("Classe : " + FormatInt(a.integrators));
+    MarginLines(a, lines);
+    StepLines(a.step, lines);
+    for (std::string& line : lines) line = CutText(line);
+    return lines;
+}
+
+AnalysisOutcome AnalyseTransfer(std::string_view formula) {
+    AnalysisOutcome outcome;
+    const std::string text = UpperCaseText(RemoveChar(CutText(formula), ' '));
+    // One kind and one period, or the figures mean nothing; the setting other commands rely on
+    // is given back.
+    const bool strictBefore = StrictKinds;
+    StrictKinds = true;
+    InstructionList instructions;
+    std::string compiled = GenListeInst(text, instructions, 255);
+    StrictKinds = strictBefore;
+    if (std::string message = std::move(compiled); !message.empty()) {
+        ListFree(instructions);
+        return Refuse(outcome, std::move(message));
+    }
+    const double period = CommonPeriod;
+    ClearFloatFaults();
+    std::int32_t kind = 1;
+    Transfer t;
+    std::string diagnostic = CalcTransfert(instructions, kind, t);
+    ListFree(instructions);
+    if (diagnostic.empty()) diagnostic = FloatFaultMessage();
+    if (!diagnostic.empty()) return Refuse(outcome, std::move(diagnostic));
+    if (AllZero(t.denominator)) return Refuse(outcome, "D\xE9nominateur nul : analyse impossible");
+    if (kind == 2) t.delay = 0.0;
+
+    outcome.analysis = AnalyseLoop(t, kind, kind == 2 ? period : 1.0);
+    ClearFloatFaults();  // infinities met on the way are figures of the report, not faults
+    outcome.lines = AnalysisReport(outcome.analysis);
+    return outcome;
+}
+
+}  // namespace qor
