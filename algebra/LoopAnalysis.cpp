@@ -616,10 +616,6 @@ void StepResponse(LoopAnalysis& a) {
         step.note = "sans valeur finale (p\xF4les \xE0 la limite de stabilit\xE9)";
         return;
     }
-    if (AllZero(a.numerator)) {
-        step.finalValue = 0.0;
-        return;
-    }
     if (a.kind == 1) {
         ContinuousStep(a, step);
     } else {

@@ -1,8 +1,11 @@
-// bench/bench_formula.cpp — scripts and the parser.
+// bench/bench_formula.cpp — scripts, the parser and the analysis of a transfer.
 #include <benchmark/benchmark.h>
+
+#include <string>
 
 #include "bench/BenchData.h"
 #include "core/List.h"
+#include "formula/AnalyseTransfer.h"
 #include "formula/Parser.h"
 #include "formula/Script.h"
 #include "formula/TransferTable.h"
@@ -36,6 +39,22 @@ void BM_ParseLongFormula(benchmark::State& state) {
     ListFree(names);
 }
 BENCHMARK(BM_ParseLongFormula);
+
+// The whole analysis of the order-20 workload transfer, stored as G20: roots, crossings, step.
+void BM_AnalyseTransfer(benchmark::State& state) {
+    bench::StoreBenchTransfers();
+    const std::string name = "G" + std::to_string(state.range(0));
+    for (auto _ : state) {
+        const AnalysisOutcome outcome = AnalyseTransfer(name);
+        if (!outcome.message.empty()) {
+            state.SkipWithError("analysis refused");
+            break;
+        }
+        benchmark::DoNotOptimize(outcome.lines.data());
+    }
+    ReleaseTransferTable();
+}
+BENCHMARK(BM_AnalyseTransfer)->Arg(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace qor

@@ -62,7 +62,7 @@ void RootLines(const char* title, const std::vector<AnalysedRoot>& roots, int ki
     for (const AnalysedRoot& r : roots) {
         std::string line = "  " + ComplexText(r.value) + MultiplicityText(r.multiplicity);
         if (kind == 2 && r.naturalPulsation) line += " (p = " + ComplexText(r.equivalent) + ")";
-        if (poles || kind == 2) {
+        if (poles) {
             line += " : zeta = " + (r.damping ? Number(*r.damping) : std::string("-"));
             line += ", wn = " + Optional(r.naturalPulsation) + " rad/s";
         }
@@ -92,7 +92,10 @@ std::string GainText(const LoopAnalysis& a) {
 }
 
 void MarginLines(const LoopAnalysis& a, std::vector<std::string>& lines) {
-    const std::string range = " (de " + Number(a.searchLow) + " \xE0 " + Number(a.searchHigh) + " rad/s)";
+    // No range when nothing was sought (a zero numerator).
+    const std::string range = a.searchHigh > 0.0
+                                  ? " (de " + Number(a.searchLow) + " \xE0 " + Number(a.searchHigh) + " rad/s)"
+                                  : "";
     if (a.crossovers.empty()) {
         lines.push_back("Croisements de la boucle ouverte" + range + " : aucun");
     } else {
