@@ -227,21 +227,39 @@ double Brent(const std::function<double(double)>& f, double a, double b, double 
     return b;
 }
 
-// Roots of f on the grid: exact zeros at grid points, and one refined root per sign change.
-// `keep` decides, at both ends of an interval and at the root, whether a root there counts.
+// Values this close to 0 are rounding noise of ln|L| or of Im(L/|L|), not a sign.
+constexpr double NoiseLevel = 64 * Epsilon;
+
+// Roots of f on the grid, one per crossing: between two neighbours of opposite signs (refined),
+// or at a single grid point within the noise whose neighbours have opposite signs (refined
+// between them) or that ends the grid. A run of several points within the noise is a stretch
+// where f vanishes identically (an all-pass |L| = 1): it holds no crossing. `keep(i)` says
+// whether point i may border a root at all.
 std::vector<double> GridRoots(const std::vector<double>& w, const std::vector<double>& values,
                               const std::function<double(double)>& f,
-                              const std::function<bool(std::size_t)>& keepInterval) {
+                              const std::function<bool(std::size_t)>& keep) {
+    const auto quiet = [&](std::size_t i) { return std::fabs(values[i]) <= NoiseLevel; };
+    const auto opposite = [&](std::size_t i, std::size_t j) {
+        return std::isfinite(values[i]) && std::isfinite(values[j]) && (values[i] < 0.0) != (values[j] < 0.0);
+    };
     std::vector<double> roots;
-    for (std::size_t i = 0; i < w.size(); ++i) {
-        if (values[i] == 0.0 && keepInterval(i)) {
-            roots.push_back(w[i]);
+    const std::size_t n = w.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (quiet(i)) {
+            std::size_t j = i;
+            while (j + 1 < n && quiet(j + 1)) ++j;
+            if (j == i && keep(i)) {
+                if (i == 0 || i + 1 == n) {
+                    roots.push_back(w[i]);
+                } else if (opposite(i - 1, i + 1) && keep(i - 1) && keep(i + 1)) {
+                    roots.push_back(Brent(f, w[i - 1], w[i + 1], values[i - 1], values[i + 1]));
+                }
+            }
+            i = j;
             continue;
         }
-        if (i + 1 >= w.size() || values[i + 1] == 0.0) continue;
-        if (!std::isfinite(values[i]) || !std::isfinite(values[i + 1])) continue;
-        if ((values[i] < 0.0) == (values[i + 1] < 0.0)) continue;
-        if (!keepInterval(i) || !keepInterval(i + 1)) continue;
+        if (i + 1 >= n || quiet(i + 1) || !opposite(i, i + 1)) continue;
+        if (!keep(i) || !keep(i + 1)) continue;
         roots.push_back(Brent(f, w[i], w[i + 1], values[i], values[i + 1]));
     }
     return roots;
@@ -346,23 +364,16 @@ void FindCrossovers(LoopAnalysis& a) {
     std::stable_sort(a.crossovers.begin(), a.crossovers.end(),
                      [](const Crossover& x, const Crossover& y) { return x.w < y.w; });
 
+    // The smallest margins: by magnitude for gain and phase, by value for the delay.
+    const auto keepSmallest = [&](std::optional<std::size_t>& best, std::size_t i, double (*size)(const Crossover&)) {
+        if (!best || size(a.crossovers[i]) < size(a.crossovers[*best])) best = i;
+    };
     for (std::size_t i = 0; i < a.crossovers.size(); ++i) {
-        const Crossover& c = a.crossovers[i];
-        const auto better = [&](const std::optional<std::size_t>& best, double value, double other) {
-            return !best || value < other;
-        };
-        if (c.gain) {
-            if (better(a.phaseMarginAt, std::fabs(c.margin),
-                       a.phaseMarginAt ? std::fabs(a.crossovers[*a.phaseMarginAt].margin) : 0.0)) {
-                a.phaseMarginAt = i;
-            }
-            if (better(a.delayMarginAt, c.delayMargin,
-                       a.delayMarginAt ? a.crossovers[*a.delayMarginAt].delayMargin : 0.0)) {
-                a.delayMarginAt = i;
-            }
-        } else if (better(a.gainMarginAt, std::fabs(c.margin),
-                          a.gainMarginAt ? std::fabs(a.crossovers[*a.gainMarginAt].margin) : 0.0)) {
-            a.gainMarginAt = i;
+        if (a.crossovers[i].gain) {
+            keepSmallest(a.phaseMarginAt, i, [](const Crossover& c) { return std::fabs(c.margin); });
+            keepSmallest(a.delayMarginAt, i, [](const Crossover& c) { return c.delayMargin; });
+        } else {
+            keepSmallest(a.gainMarginAt, i, [](const Crossover& c) { return std::fabs(c.margin); });
         }
     }
 }
@@ -387,15 +398,15 @@ struct Refiners {
 void FillFigures(const Sampled& s, const Refiners& refine, double finalValue, double delay,
                  StepFigures& step) {
     const std::size_t n = s.u.size();
-    const auto firstReaching = [&](double level) {
+    const auto firstReaching = [&](double level) -> std::optional<double> {
         for (std::size_t k = 0; k < n; ++k) {
             if (s.u[k] >= level) return k == 0 ? s.t[0] : refine.crossing(level, k - 1);
         }
-        return s.t.back();
+        return std::nullopt;
     };
-    const double t10 = firstReaching(0.1);
-    const double t90 = firstReaching(0.9);
-    step.riseTime = t90 - t10;
+    const std::optional<double> t10 = firstReaching(0.1);
+    const std::optional<double> t90 = firstReaching(0.9);
+    if (t10 && t90) step.riseTime = *t90 - *t10;
 
     std::size_t top = 0;
     for (std::size_t k = 1; k < n; ++k) {
@@ -411,11 +422,12 @@ void FillFigures(const Sampled& s, const Refiners& refine, double finalValue, do
         step.overshootPercent = 0.0;
     }
 
-    const auto settling = [&](double band) {
+    // Absent when the response is still outside the band at the end of the horizon.
+    const auto settling = [&](double band) -> std::optional<double> {
         for (std::size_t k = n; k-- > 0;) {
             const double gap = s.u[k] - 1.0;
             if (std::fabs(gap) <= band) continue;
-            if (k + 1 == n) return s.t.back() + delay;
+            if (k + 1 == n) return std::nullopt;
             return refine.crossing(gap > 0.0 ? 1.0 + band : 1.0 - band, k) + delay;
         }
         return s.t[0] + delay;

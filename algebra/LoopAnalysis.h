@@ -49,12 +49,13 @@ struct StepFigures {
     // (syst\xE8me instable)", ...); empty when the figures exist.
     std::string note;
     std::optional<double> finalValue;
-    std::optional<double> riseTime;          // from 10 % to 90 % of the final value
+    std::optional<double> riseTime;          // from 10 % to 90 % of the final value (absent when
+                                             // 90 % is not reached within the horizon)
     std::optional<double> peakValue;         // absent when the response never passes its final value
     std::optional<double> peakTime;
     std::optional<double> overshootPercent;  // 0 when there is no peak
-    std::optional<double> settlingTime2;     // last exit from the ±2 % band
-    std::optional<double> settlingTime5;
+    std::optional<double> settlingTime2;     // last exit from the ±2 % band; absent when the
+    std::optional<double> settlingTime5;     // response is still outside it at the horizon
 };
 
 struct LoopAnalysis {

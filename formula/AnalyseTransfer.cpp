@@ -131,19 +131,22 @@ void StepLines(const StepFigures& s, std::vector<std::string>& lines) {
     }
     lines.push_back("R\xE9ponse indicielle :");
     lines.push_back("  Valeur finale : " + Number(*s.finalValue));
-    if (!s.riseTime) {
+    if (!s.overshootPercent) {
         if (!s.note.empty()) lines.push_back("  " + s.note);
         return;
     }
-    lines.push_back("  Temps de mont\xE9" "e (10-90 %) : " + Number(*s.riseTime) + " s");
+    const auto figure = [](const std::optional<double>& t) {
+        return t ? Number(*t) + " s" : std::string("non atteint");
+    };
+    lines.push_back("  Temps de mont\xE9" "e (10-90 %) : " + figure(s.riseTime));
     if (s.peakValue && s.peakTime) {
         lines.push_back("  D\xE9passement : " + Number(*s.overshootPercent) + " % (pic " + Number(*s.peakValue) +
                         " \xE0 t = " + Number(*s.peakTime) + " s)");
     } else {
         lines.push_back("  D\xE9passement : 0 % (pas de pic)");
     }
-    lines.push_back("  Temps de r\xE9ponse \xE0 2 % : " + Number(*s.settlingTime2) + " s");
-    lines.push_back("  Temps de r\xE9ponse \xE0 5 % : " + Number(*s.settlingTime5) + " s");
+    lines.push_back("  Temps de r\xE9ponse \xE0 2 % : " + figure(s.settlingTime2));
+    lines.push_back("  Temps de r\xE9ponse \xE0 5 % : " + figure(s.settlingTime5));
 }
 
 bool AllZero(const Polynomial& p) {

@@ -73,6 +73,7 @@ TEST_F(AnalyseTest, OpenLoopMarginsAsTheTextbookGivesThem) {
         {"unstable open loop", {"L=2/(p-1)"}, 0, 0, nan, nan, 60.0, std::sqrt(3.0), (pi / 3.0) / std::sqrt(3.0),
          Stability::Unstable, 1, 0, -2.0},
         {"pure integrator", {"L=1/p"}, 0, 0, nan, nan, 90.0, 1.0, pi / 2.0, Stability::Limit, 0, 1, nan},
+        {"all-pass, |L| = 1 everywhere", {"L=(1-p)/(1+p)"}, 0, 0, nan, nan, nan, nan, nan, Stability::Stable, 0, 0, 1.0},
     };
     const auto expectFigure = [](const std::optional<double>& got, double want, const char* name) {
         if (std::isnan(want)) {
@@ -190,6 +191,14 @@ TEST_F(AnalyseTest, DiscreteClosedLoop) {
     EXPECT_NEAR(*s.settlingTime5, 0.5, 1e-12);  // 0.0625 out of the band at k = 4
     EXPECT_NEAR(*s.settlingTime2, 0.6, 1e-12);
     EXPECT_EQ(*s.overshootPercent, 0.0);
+
+    // A pole so near the unit circle that the longest horizon does not see 90 %: the figures
+    // are absent rather than read at the horizon.
+    const StepFigures slow = Analyse("1/(1-0.9999999/z)").step;
+    EXPECT_NEAR(*slow.finalValue, 1e7, 1e-2);
+    EXPECT_FALSE(slow.riseTime.has_value());
+    EXPECT_FALSE(slow.settlingTime2.has_value());
+    EXPECT_FALSE(slow.settlingTime5.has_value());
 }
 
 TEST_F(AnalyseTest, PolesZerosAndStabilityByKind) {
