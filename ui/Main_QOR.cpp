@@ -34,6 +34,7 @@
 #include "responses/TimeSimulation.h"
 #include "storage/ConfigFile.h"
 #include "ui/DesktopDialogs.h"
+#include "ui/FicheAnalyse.h"
 #include "ui/FicheDiscCont.h"
 #include "ui/FicheGraphiques.h"
 #include "ui/Fich_Calculs.h"
@@ -164,6 +165,8 @@ void TQOR::buildMenus() {
     QMenu* outils = bar->addMenu(QStringLiteral("Outils"));
     m_placementAction = outils->addAction(QStringLiteral("Placement de poles"), this, &TQOR::onShowPolePlacement);
     m_fontsAction = outils->addAction(QStringLiteral("Fonts"), this, &TQOR::onChooseFont);
+    m_analysisAction =
+        outils->addAction(QStringLiteral("Analyse d'un transfert"), this, &TQOR::onShowAnalysis);
 }
 
 void TQOR::buildEntryPanel() {
@@ -360,12 +363,20 @@ void TQOR::onShowPolePlacement() {
     updateMemoryLabel();
 }
 
+void TQOR::onShowAnalysis() {
+    if (m_analysis == nullptr) {
+        m_analysis = new TFormAnalyse(this);
+        m_analysis->setFont(font());
+    }
+    m_analysis->ShowModal(m_boxTransfert->currentText());
+}
+
 void TQOR::onChooseFont() {
     const std::optional<QFont> chosen = m_dialogs.ChooseFont(this, font());
     if (!chosen) return;
     setFont(*chosen);
     for (QWidget* window : std::initializer_list<QWidget*>{m_forms.formCalculs, m_forms.formDisCont,
-                                                           m_forms.ficheGraphiques}) {
+                                                           m_forms.ficheGraphiques, m_analysis}) {
         if (window != nullptr) window->setFont(*chosen);
     }
     if (m_panelSaisie->isVisibleTo(this)) layoutEntryPanel();

@@ -23,6 +23,7 @@ class DesktopDialogs;
 class TFormDisCont;
 class TFormCalculs;
 class TFicheGraphiques;
+class TFormAnalyse;
 
 // The windows the main window opens; they are created after it, in this order.
 struct QorDialogs {
@@ -73,6 +74,8 @@ public:
     QAction* EntryPanelAction() const { return m_entryAction; }
     QAction* PolePlacementAction() const { return m_placementAction; }
     QAction* FontsAction() const { return m_fontsAction; }
+    QAction* AnalysisAction() const { return m_analysisAction; }
+    TFormAnalyse* FormAnalyse() const { return m_analysis; }
 
 public slots:
     void onOpenConfiguration();
@@ -82,6 +85,7 @@ public slots:
     void onShowEntryPanel();
     void onShowPolePlacement();
     void onChooseFont();
+    void onShowAnalysis();
     void onCancelPanel();
     void onRunScript();
     void onEditTransferLine();
@@ -151,6 +155,8 @@ private:
     QAction* m_entryAction = nullptr;
     QAction* m_placementAction = nullptr;
     QAction* m_fontsAction = nullptr;
+    QAction* m_analysisAction = nullptr;
+    TFormAnalyse* m_analysis = nullptr;  // created when first shown
 };
 
 }  // namespace qor::ui

@@ -20,6 +20,7 @@
 #include "formula/TransferTable.h"
 #include "responses/PlotPicture.h"
 #include "tests/ui/UiTestSupport.h"
+#include "ui/FicheAnalyse.h"
 #include "ui/FicheGraphiques.h"
 #include "ui/Fich_Calculs.h"
 #include "ui/Main_QOR.h"
@@ -260,6 +261,31 @@ private slots:
         QCOMPARE(FindTransfer("R"), 0);
         // The editors keep their text for the next showing.
         QVERIFY(form->MemoPlacementDePoles()->toPlainText().contains(QStringLiteral("B=18*p*p*p")));
+    }
+
+    void analysisOfTheInspectorsTransferShowsItsMargins() {
+        w->EntryPanelAction()->trigger();
+        w->ExecuteAction()->trigger();  // the default script: G, C and H
+        w->BoxTransfert()->setCurrentText(QStringLiteral("G"));
+        QString prefilled, report, afterRefusal;
+        test::WhenModal([&](QWidget* modal) {
+            TFormAnalyse* form = w->FormAnalyse();
+            prefilled = form->EditFormule()->text();
+            form->EditFormule()->setText(QStringLiteral("C*G"));
+            QTest::mouseClick(form->ButtAnalyser(), Qt::LeftButton);
+            report = form->MemoRapport()->toPlainText();
+            form->EditFormule()->setText(QStringLiteral("C*(G"));
+            QTest::mouseClick(form->ButtAnalyser(), Qt::LeftButton);
+            afterRefusal = form->MemoRapport()->toPlainText();
+            modal->close();
+        });
+        w->AnalysisAction()->trigger();
+        QCOMPARE(prefilled, QStringLiteral("G"));
+        // 10/(p^2+2p): phase margin 34.93° at 2.863 rad/s.
+        QVERIFY2(report.contains(QStringLiteral("34.93")), qPrintable(report));
+        QVERIFY2(report.contains(QStringLiteral("2.863")), qPrintable(report));
+        QCOMPARE(sink.errors.size(), std::size_t{1});
+        QVERIFY(afterRefusal.isEmpty());
     }
 };
 
