@@ -1,0 +1,21 @@
+#!/bin/sh
+# Rewrites tests/data/golden_*.png, the reviewed default pictures the golden picture test compares
+# with: Bode, Black and Nyquist of `qor-cli freq` and the step response of `qor-cli time`, with
+# the panels' default formulas at the plot window's design size (525x310).
+# Run it only after a change to the drawing has been looked at and accepted, then commit the files.
+#   bash tests/data/regenerate_golden.sh [path/to/qor-cli]   (default build/nogui/cli/qor-cli)
+set -eu
+data=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$data/../.." && pwd)
+cli=${1:-$root/build/nogui/cli/qor-cli}
+if [ ! -x "$cli" ]; then
+    echo "qor-cli not found at $cli: build it (cmake --preset nogui && cmake --build build/nogui -j 6)" \
+        "or give its path" >&2
+    exit 2
+fi
+for type in bode black nyquist; do
+    "$cli" freq --type "$type" --png "$data/golden_$type.png"
+done
+"$cli" time --type step --png "$data/golden_step.png"
+echo "Wrote $data/golden_bode.png, golden_black.png, golden_nyquist.png and golden_step.png;" \
+    "look at them (git diff shows which changed) before committing."

@@ -1,0 +1,119 @@
+// The default Bode, Black, Nyquist and step pictures against the reviewed files of tests/data,
+// pixel for pixel, so that any change to the drawing shows up and is looked at before it is kept.
+#include <cstdio>
+#include <filesystem>
+#include <ostream>
+#include <sstream>
+#include <string>
+
+#include <unistd.h>
+
+#include "responses/FrequencyCurves.h"
+#include "responses/PlotPicture.h"
+#include "responses/ResponseBuffers.h"
+#include "responses/TimeSimulation.h"
+#include "tests/plot/PngTestSupport.h"
+#include "tests/responses/PlotResponsesTest.h"
+
+namespace qor {
+namespace {
+
+struct GoldenCase {
+    const char* name;  // tests/data/golden_<name>.png
+    bool frequency;    // qor-cli freq, else qor-cli time
+    int typeIndex;     // the plot type (0 Bode, 1 Black, 2 Nyquist) or the response (1 step)
+};
+
+// The case's name in test listings, in place of its bytes.
+void PrintTo(const GoldenCase& c, std::ostream* out) { *out << c.name; }
+
+constexpr GoldenCase GoldenCases[] = {
+    {"bode", true, 0},
+    {"black", true, 1},
+    {"nyquist", true, 2},
+    {"step", false, 1},
+};
+
+std::string HexColor(std::uint32_t rgb) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%06X", static_cast<unsigned>(rgb & 0xFFFFFFu));
+    return text;
+}
+
+// Empty when both pictures are the same; otherwise what differs, in words.
+std::string Difference(const test::PngPicture& expected, const test::PngPicture& drawn) {
+    std::ostringstream out;
+    if (expected.width != drawn.width || expected.height != drawn.height) {
+        out << "size " << drawn.width << "x" << drawn.height << " instead of " << expected.width << "x"
+            << expected.height;
+        return out.str();
+    }
+    std::size_t count = 0;
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < expected.pixels.size(); ++i) {
+        if (expected.pixels[i] == drawn.pixels[i]) continue;
+        if (count++ == 0) first = i;
+    }
+    if (count == 0) return "";
+    const std::size_t width = static_cast<std::size_t>(expected.width);
+    out << count << " of " << expected.pixels.size() << " pixels differ, the first at (" << first % width
+        << ", " << first / width << "): " << HexColor(drawn.pixels[first]) << " instead of "
+        << HexColor(expected.pixels[first]);
+    return out.str();
+}
+
+class GoldenPictureTest : public test::PlotResponsesTest,
+                          public ::testing::WithParamInterface<GoldenCase> {};
+
+// The panel's default formulas and fields, the picture at the window's design size (525 x 310),
+// written by the same export as qor-cli freq/time --png.
+TEST_P(GoldenPictureTest, DefaultPictureIsTheReviewedOne) {
+    const GoldenCase& c = GetParam();
+    const std::string golden = std::string("tests/data/golden_") + c.name + ".png";  // from the project root
+    // A file of this process alone: other builds may run the same test side by side.
+    const std::string drawnPath = (std::filesystem::temp_directory_path() /
+                                   ("qor_golden_" + std::to_string(::getpid()) + "_" + c.name + ".png"))
+                                      .string();
+
+    bool written = false;
+    if (c.frequency) {
+        FrequencyRequest request;
+        request.typeIndex = c.typeIndex;
+        const FrequencyOutcome outcome = OkFreqClick(request);
+        ASSERT_EQ(outcome.message, "");
+        written = ExportFrequencyPicture(outcome, PictureOptions{}, drawnPath);
+    } else {
+        TimeRequest request;
+        request.typeIndex = c.typeIndex;
+        const TimeOutcome outcome = OKTempClick(request);
+        ASSERT_EQ(outcome.message, "");
+        written = ExportTimePicture(outcome, PictureOptions{}, drawnPath);
+    }
+    FreeAll();
+    ASSERT_TRUE(written) << drawnPath;
+
+    test::PngPicture expected;
+    test::PngPicture drawn;
+    ASSERT_TRUE(test::ReadPng(drawnPath, drawn)) << drawnPath;
+    ASSERT_TRUE(test::ReadPng(golden, expected))
+        << golden << " is missing or not a PNG; write it with: bash tests/data/regenerate_golden.sh";
+    const std::string difference = Difference(expected, drawn);
+    if (difference.empty()) {
+        std::filesystem::remove(drawnPath);
+        return;
+    }
+    ADD_FAILURE() << "The " << c.name << " picture no longer matches " << golden << ": " << difference
+                  << ".\nThe new drawing is kept in " << drawnPath
+                  << " for comparison. If the change to the drawing is intended and has been reviewed, "
+                     "regenerate the golden pictures from the project root with\n"
+                     "    bash tests/data/regenerate_golden.sh [path/to/qor-cli]\n"
+                     "(default build/nogui/cli/qor-cli) and commit the new tests/data/golden_*.png.";
+}
+
+INSTANTIATE_TEST_SUITE_P(Defaults, GoldenPictureTest, ::testing::ValuesIn(GoldenCases),
+                         [](const ::testing::TestParamInfo<GoldenCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace qor
