@@ -1,7 +1,9 @@
 # Shared build settings: warnings for every target, and a one-line way to declare a test suite.
 
+# Every warning here is clean over the whole tree; keep it so (CI builds with -Werror).
 function(qor_set_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wconversion -Wshadow -Wold-style-cast
+                         -Wnon-virtual-dtor -Woverloaded-virtual)
   if(QOR_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

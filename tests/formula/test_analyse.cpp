@@ -94,8 +94,8 @@ TEST_F(AnalyseTest, OpenLoopMarginsAsTheTextbookGivesThem) {
         const LoopAnalysis a = Analyse("L");
         const auto at = [&](const std::optional<std::size_t>& i, bool delay, bool w) -> std::optional<double> {
             if (!i) return std::nullopt;
-            const Crossover& x = a.crossovers[*i];
-            return w ? x.w : delay ? x.delayMargin : x.margin;
+            const Crossover& crossing = a.crossovers[*i];
+            return w ? crossing.w : delay ? crossing.delayMargin : crossing.margin;
         };
         expectFigure(at(a.gainMarginAt, false, false), c.gainMarginDb, "gain margin");
         expectFigure(at(a.gainMarginAt, false, true), c.phaseCrossover, "phase crossover");

@@ -111,8 +111,8 @@ TEST_P(GoldenPictureTest, DefaultPictureIsTheReviewedOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Defaults, GoldenPictureTest, ::testing::ValuesIn(GoldenCases),
-                         [](const ::testing::TestParamInfo<GoldenCase>& info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<GoldenCase>& param) {
+                             return std::string(param.param.name);
                          });
 
 }  // namespace

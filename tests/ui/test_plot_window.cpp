@@ -135,8 +135,8 @@ private slots:
         QCOMPARE(gapY, QStringLiteral("Y=?"));
         // The pulsation at the middle of 1e-2..1e2 on a logarithmic axis is about 1 rad/s.
         QVERIFY2(overX.startsWith(QStringLiteral("X=")), qPrintable(overX));
-        const double w = overX.mid(2).toDouble();
-        QVERIFY2(w > 0.5 && w < 2.0, qPrintable(overX));
+        const double pulsation = overX.mid(2).toDouble();
+        QVERIFY2(pulsation > 0.5 && pulsation < 2.0, qPrintable(overX));
         QVERIFY(zoom.zoomed);
         QCOMPARE(zoom.subPlot, 1);
         QVERIFY(zoom.xLow < zoom.xHigh && zoom.yLow < zoom.yHigh);
