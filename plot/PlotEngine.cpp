@@ -275,24 +275,30 @@ void DrawClippedSegment(Canvas& surface, int x1, int y1, int x2, int y2) {
     surface.LineTo(x2, y2);
 }
 
-void DessineListe(Canvas& surface, std::int32_t xDataFlag, std::int32_t autoScale, double xmin,
-                  double xmax, double ymin, double ymax, double relLeft, double relRight,
-                  double relBottom, double relTop, CurveList& xList, CurveList& yList,
-                  std::int32_t first, std::int32_t last, std::int32_t lineStyle, std::int32_t xGrid,
-                  std::int32_t yGrid, double xStep, double yStep, std::int32_t xKind,
-                  std::int32_t yKind) {
-    if (last < first) return;
-    const PaintRect area = gText.PaintArea;
-    GraphState& cur = gCurrentPlot.graph;
-    const Rgb penColorBefore = surface.GetPen().color;
+namespace {
 
-    // Plot rectangle, vertical positions counted from the bottom of the paint area.
+// The bounds, steps and grid flags of one plot once its axes are scaled.
+struct AxisScaling {
+    double xMin;
+    double xMax;
+    double yMin;
+    double yMax;
+    double xStep;
+    double yStep;
+    std::int32_t xGrid;  // 0 when the grid was switched off
+    std::int32_t yGrid;
+};
+
+// Placement: the plot rectangle in PaintArea pixels, vertical positions counted from the
+// bottom of the paint area, written into `cur` (also when it cannot be used). False when the
+// rectangle is empty or leaves the paint area.
+bool PlacePlotRectangle(const PlotRequest& r, const PaintRect& area, GraphState& cur) {
     const double h = static_cast<double>(area.bottom) - area.top;
     const double w = static_cast<double>(area.right) - area.left;
-    int bottom = RoundPixel(relBottom * h + area.top);
-    int top = RoundPixel(relTop * h + area.top);
-    const int left = RoundPixel(relLeft * w + area.left);
-    const int right = RoundPixel(relRight * w + area.left);
+    const int bottom = RoundPixel(r.relBottom * h + area.top);
+    const int top = RoundPixel(r.relTop * h + area.top);
+    const int left = RoundPixel(r.relLeft * w + area.left);
+    const int right = RoundPixel(r.relRight * w + area.left);
     cur.left = left;
     cur.right = right;
     cur.bottom = bottom;
@@ -301,78 +307,98 @@ void DessineListe(Canvas& surface, std::int32_t xDataFlag, std::int32_t autoScal
     if (!within(bottom, area.top, area.bottom) || !within(top, area.top, area.bottom) ||
         !within(left, area.left, area.right) || !within(right, area.left, area.right) ||
         left == right || bottom == top) {
-        return;
+        return false;
     }
-    bottom = area.bottom - bottom;
-    top = area.bottom - top;
-    cur.bottom = bottom;
-    cur.top = top;
+    cur.bottom = area.bottom - bottom;
+    cur.top = area.bottom - top;
+    return true;
+}
 
-    if (gPlot.fillBackground) {
-        const Brush saved = surface.GetBrush();
-        surface.SetBrush(Brush{gPlot.backgroundColor, BrushStyle::Solid});
-        surface.FillRect(left, top, right, bottom);
-        surface.SetBrush(saved);
-    }
+void FillPlotBackground(Canvas& surface, const GraphState& cur) {
+    const Brush saved = surface.GetBrush();
+    surface.SetBrush(Brush{gPlot.backgroundColor, BrushStyle::Solid});
+    surface.FillRect(cur.left, cur.top, cur.right, cur.bottom);
+    surface.SetBrush(saved);
+}
 
-    if (autoScale == 1) {
-        CalculeMinMaxListe(1, ymin, ymax, yList, first, last);
-        if (xDataFlag == 1) {
-            CalculeMinMaxListe(1, xmin, xmax, xList, first, last);
+// Scaling: the bounds from the request or the data, kept finite and wide enough, then the
+// grid steps and the bounds rounded to them. False when a bound is not a number.
+bool ScaleAxes(const PlotRequest& r, CurveList& xList, CurveList& yList, AxisScaling& s) {
+    s = AxisScaling{r.xMin, r.xMax, r.yMin, r.yMax, r.xStep, r.yStep, r.xGrid, r.yGrid};
+    if (r.autoScale == 1) {
+        CalculeMinMaxListe(1, s.yMin, s.yMax, yList, r.first, r.last);
+        if (r.xDataFlag == 1) {
+            CalculeMinMaxListe(1, s.xMin, s.xMax, xList, r.first, r.last);
         } else {
-            xmin = first;
-            xmax = last;
+            s.xMin = r.first;
+            s.xMax = r.last;
         }
     }
-    if (xDataFlag != 1) {
-        xmin = (xmin + gPlot.xIndexOffset) * gPlot.xIndexScale;
-        xmax = (xmax + gPlot.xIndexOffset) * gPlot.xIndexScale;
+    if (r.xDataFlag != 1) {
+        s.xMin = (s.xMin + gPlot.xIndexOffset) * gPlot.xIndexScale;
+        s.xMax = (s.xMax + gPlot.xIndexOffset) * gPlot.xIndexScale;
     }
-    for (double* bound : {&xmin, &xmax, &ymin, &ymax}) {
-        if (std::isnan(*bound)) return;
+    for (double* bound : {&s.xMin, &s.xMax, &s.yMin, &s.yMax}) {
+        if (std::isnan(*bound)) return false;
         *bound = std::clamp(*bound, -BoundLimit, BoundLimit);
     }
 
-    WidenDegenerate(ymin, ymax);
-    WidenDegenerate(xmin, xmax);
+    WidenDegenerate(s.yMin, s.yMax);
+    WidenDegenerate(s.xMin, s.xMax);
     const std::int32_t intervals = std::max(gPlot.MaxIntervals, 1);
-    if (xGrid == AutomaticStep) AutomaticGridStep(xmin, xmax, xStep, intervals);
-    if (yGrid == AutomaticStep) AutomaticGridStep(ymin, ymax, yStep, intervals);
-    CheckGridAndRound(xGrid, xmin, xmax, xStep, intervals);
-    CheckGridAndRound(yGrid, ymin, ymax, yStep, intervals);
+    if (s.xGrid == AutomaticStep) AutomaticGridStep(s.xMin, s.xMax, s.xStep, intervals);
+    if (s.yGrid == AutomaticStep) AutomaticGridStep(s.yMin, s.yMax, s.yStep, intervals);
+    CheckGridAndRound(s.xGrid, s.xMin, s.xMax, s.xStep, intervals);
+    CheckGridAndRound(s.yGrid, s.yMin, s.yMax, s.yStep, intervals);
+    return true;
+}
 
-    cur.xScale = (right - left) / (xmax - xmin);
-    cur.yScale = (top - bottom) / (ymax - ymin);
-    const double xScale = cur.xScale;
-    const double yScale = cur.yScale;
+// Frame, grid and labels of the scaled plot `cur`.
+void DrawScaledDecorations(Canvas& surface, const GraphState& cur, const AxisScaling& s,
+                           const PlotRequest& r) {
+    GraphState g = cur;
+    g.xMin = s.xMin;
+    g.xMax = s.xMax;
+    g.yMin = s.yMin;
+    g.yMax = s.yMax;
+    g.xStep = s.xStep;
+    g.yStep = s.yStep;
+    g.xKind = r.xKind;
+    g.yKind = r.yKind;
+    DrawDecorations(surface, g, s.xGrid, s.yGrid);
+}
 
-    if (gPlot.decorations) {
-        GraphState g = cur;
-        g.xMin = xmin;
-        g.xMax = xmax;
-        g.yMin = ymin;
-        g.yMax = ymax;
-        g.xStep = xStep;
-        g.yStep = yStep;
-        g.xKind = xKind;
-        g.yKind = yKind;
-        DrawDecorations(surface, g, xGrid, yGrid);
-    }
-
+// Curves: points first..last that exist in the lists, in the line style of the request, with
+// the pen of the curve colour; the plot rectangle and scales are those of `cur`.
+void DrawCurve(Canvas& surface, const PlotRequest& r, const AxisScaling& s,
+               const GraphState& cur, CurveList& xList, CurveList& yList) {
     SetSolidPen(surface, gPlot.curveColor, 1);
     const ListNode<CurveBlock>* yHead = ListFirst(yList);
     const ListNode<CurveBlock>* xHead = ListFirst(xList);
+    const std::int32_t xDataFlag = r.xDataFlag;
     if ((yHead != nullptr && !IsValidTypeData(yHead->payload.type)) ||
         (xDataFlag == 1 && xHead != nullptr && !IsValidTypeData(xHead->payload.type))) {
         FatalError("TypeData inconnu dans DessineListe (Devovida),Arret Prog");
     }
     // Only points present in the lists are read.
-    long readLast = std::min<long>(last, CurvePointCount(yList));
+    long readLast = std::min<long>(r.last, CurvePointCount(yList));
     if (xDataFlag == 1) readLast = std::min(readLast, CurvePointCount(xList));
-    const long readFirst = std::max<std::int32_t>(first, 1);
+    const long readFirst = std::max<std::int32_t>(r.first, 1);
     CurveCursor yCursor = CursorAt(yList, readFirst);
     CurveCursor xCursor = CursorAt(xList, readFirst);
 
+    // Locals, so that the loop keeps them in registers across the surface's calls.
+    const double xmin = s.xMin;
+    const double xmax = s.xMax;
+    const double ymin = s.yMin;
+    const double ymax = s.yMax;
+    const double xScale = cur.xScale;
+    const double yScale = cur.yScale;
+    const int left = cur.left;
+    const int right = cur.right;
+    const int bottom = cur.bottom;
+    const int top = cur.top;
+    const std::int32_t lineStyle = r.lineStyle;
     const double epsY = (ymax - ymin) * 0.001;
     const double epsX = (xmax - xmin) * 0.001;
     const Rgb curveColor = gPlot.curveColor;
@@ -432,31 +458,56 @@ void DessineListe(Canvas& surface, std::int32_t xDataFlag, std::int32_t autoScal
             default: break;
         }
     }
+}
 
-    cur.xMin = xmin;
-    cur.yMin = ymin;
-    cur.xMax = xmax;
-    cur.yMax = ymax;
-    cur.relLeft = relLeft;
-    cur.relBottom = relBottom;
-    cur.relRight = relRight;
-    cur.relTop = relTop;
-    cur.first = first;
-    cur.last = last;
-    cur.lineStyle = lineStyle;
-    cur.yGrid = yGrid;
-    gCurrentPlot.xGrid = xGrid;
-    cur.xDataFlag = xDataFlag;
-    cur.xStep = xStep;
-    cur.yStep = yStep;
+// State: the rest of the current plot (its rectangle and scales are already in place).
+void RecordPlotState(const PlotRequest& r, const AxisScaling& s, const CurveList& yList) {
+    GraphState& cur = gCurrentPlot.graph;
+    const ListNode<CurveBlock>* yHead = ListFirst(yList);
+    cur.xMin = s.xMin;
+    cur.yMin = s.yMin;
+    cur.xMax = s.xMax;
+    cur.yMax = s.yMax;
+    cur.relLeft = r.relLeft;
+    cur.relBottom = r.relBottom;
+    cur.relRight = r.relRight;
+    cur.relTop = r.relTop;
+    cur.first = r.first;
+    cur.last = r.last;
+    cur.lineStyle = r.lineStyle;
+    cur.yGrid = s.yGrid;
+    gCurrentPlot.xGrid = s.xGrid;
+    cur.xDataFlag = r.xDataFlag;
+    cur.xStep = s.xStep;
+    cur.yStep = s.yStep;
     cur.yType = yHead != nullptr ? yHead->payload.type : 0;
-    cur.xKind = xKind;
-    cur.yKind = yKind;
+    cur.xKind = r.xKind;
+    cur.yKind = r.yKind;
     cur.xIndexScale = gPlot.xIndexScale;
     cur.xIndexOffset = gPlot.xIndexOffset;
+}
 
+}  // namespace
+
+void DessineListe(Canvas& surface, const PlotRequest& request, CurveList& xList,
+                  CurveList& yList) {
+    if (request.last < request.first) return;
+    GraphState& cur = gCurrentPlot.graph;
+    const Rgb penColorBefore = surface.GetPen().color;
+
+    if (!PlacePlotRectangle(request, gText.PaintArea, cur)) return;
+    if (gPlot.fillBackground) FillPlotBackground(surface, cur);
+
+    AxisScaling scaling{};
+    if (!ScaleAxes(request, xList, yList, scaling)) return;
+    cur.xScale = (cur.right - cur.left) / (scaling.xMax - scaling.xMin);
+    cur.yScale = (cur.top - cur.bottom) / (scaling.yMax - scaling.yMin);
+    if (gPlot.decorations) DrawScaledDecorations(surface, cur, scaling, request);
+
+    DrawCurve(surface, request, scaling, cur, xList, yList);
+
+    RecordPlotState(request, scaling, yList);
     if (gPlot.decorations) DrawTitles(surface, cur);
-
     SetSolidPen(surface, penColorBefore, 1);
 }
 
@@ -479,38 +530,30 @@ constexpr std::int32_t MaxBlockPoints = 65535;
 
 }  // namespace
 
-void NewDessine(Canvas& surface, std::int32_t xDataFlag, std::int32_t autoScale, double xmin,
-                double xmax, double ymin, double ymax, double relLeft, double relRight,
-                double relBottom, double relTop, void* xData, void* yData, std::int32_t first,
-                std::int32_t last, std::int32_t lineStyle, std::int32_t xGrid, std::int32_t yGrid,
-                double xStep, double yStep, std::int32_t typeData, std::int32_t xKind,
-                std::int32_t yKind) {
+void NewDessine(Canvas& surface, const PlotRequest& request, void* xData, void* yData,
+                std::int32_t typeData) {
     if (xData != nullptr && !IsValidTypeData(typeData)) {
         FatalError("TypeData inconnu dans DessineListe (Devovida),Arret Prog");
     }
     if (yData != nullptr && !IsValidTypeData(typeData)) {
         FatalError("TypeData inconnu dans NewDessine (Devovida),Arret Prog");
     }
-    last = std::min(last, MaxBlockPoints);
-    const auto count = static_cast<std::uint16_t>(std::max(last, 0));
+    PlotRequest clipped = request;
+    clipped.last = std::min(request.last, MaxBlockPoints);
+    const auto count = static_cast<std::uint16_t>(std::max(clipped.last, 0));
     const auto type = static_cast<std::uint16_t>(typeData);
     TwoLists lists;
     ListAppend(lists.x, CurveBlock{xData, count, type});
     ListAppend(lists.y, CurveBlock{yData, count, type});
-    DessineListe(surface, xDataFlag, autoScale, xmin, xmax, ymin, ymax, relLeft, relRight,
-                 relBottom, relTop, lists.x, lists.y, first, last, lineStyle, xGrid, yGrid, xStep,
-                 yStep, xKind, yKind);
+    DessineListe(surface, clipped, lists.x, lists.y);
 }
 
-void NewDessineSameGrid(Canvas& surface, std::int32_t xDataFlag, std::int32_t autoScale,
-                        double xmin, double xmax, double ymin, double ymax, double relLeft,
-                        double relRight, double relBottom, double relTop, void* xData,
-                        void* yData, std::int32_t first, std::int32_t last,
-                        std::int32_t lineStyle, std::int32_t grid, double xStep, double yStep,
-                        std::int32_t typeData, std::int32_t xKind, std::int32_t yKind) {
-    NewDessine(surface, xDataFlag, autoScale, xmin, xmax, ymin, ymax, relLeft, relRight,
-               relBottom, relTop, xData, yData, first, last, lineStyle, grid, grid, xStep, yStep,
-               typeData, xKind, yKind);
+void NewDessineSameGrid(Canvas& surface, const PlotRequest& request, std::int32_t grid,
+                        void* xData, void* yData, std::int32_t typeData) {
+    PlotRequest sameGrid = request;
+    sameGrid.xGrid = grid;
+    sameGrid.yGrid = grid;
+    NewDessine(surface, sameGrid, xData, yData, typeData);
 }
 
 void SaveGraphState(GraphState& gs) { gs = gCurrentPlot.graph; }

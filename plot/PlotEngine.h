@@ -108,11 +108,40 @@ void SetCurveColor(Rgb color);
 // pixel excluded); otherwise nothing: a segment is never cut at the frame.
 void DrawClippedSegment(Canvas& surface, int x1, int y1, int x2, int y2);
 
-// Draws points first..last of the curve (xList, yList) into the rectangle given by relLeft,
-// relRight (fractions of PaintArea from its left) and relBottom, relTop (from its bottom).
-// xDataFlag 1 reads X from xList, any other value takes X of point k = (k + xIndexOffset) x
-// xIndexScale. autoScale 1 takes the bounds from the data (clamping it in place, see
-// CalculeMinMaxListe); otherwise the given bounds are used. Pixels are rounded halves to even.
+// What one DessineListe, NewDessine or NewDessineSameGrid call draws and where. A plain
+// aggregate: set the fields by name, the others keep these defaults (the rectangle of a single
+// plot, linear axes labelled at their ends, no grid, a polyline through every point given).
+struct PlotRequest {
+    // 1: X of each point is read from the X data; any other value: X of point k is
+    // (k + gPlot.xIndexOffset) x gPlot.xIndexScale and the X data is not read.
+    std::int32_t xDataFlag = 1;
+    // 1: the bounds below are replaced by those of the data (points first..last, clamped in
+    // place, see CalculeMinMaxListe; X by first..last when X is not read); any other value: the
+    // bounds below are used as they are.
+    std::int32_t autoScale = 0;
+    double xMin = 0.0;  // data bounds; without X data, xMin and xMax are point indexes too
+    double xMax = 1.0;
+    double yMin = 0.0;
+    double yMax = 1.0;
+    // The plot rectangle, as fractions of PaintArea: relLeft and relRight from its left,
+    // relBottom and relTop from its bottom.
+    double relLeft = 0.1;
+    double relRight = 0.9;
+    double relBottom = 0.1;
+    double relTop = 0.9;
+    std::int32_t first = 1;  // point range drawn, 1-based; nothing is drawn when last < first
+    std::int32_t last = 0;
+    std::int32_t lineStyle = StylePolyline;  // a LineStyle code
+    std::int32_t xGrid = 0;  // grid flags: 0, AutomaticStep, or any other value for xStep/yStep
+    std::int32_t yGrid = 0;
+    double xStep = 0.0;  // grid steps in data units, used when the grid flag asks for them
+    double yStep = 0.0;
+    std::int32_t xKind = AxisLinear;  // AxisKind of each axis's labels
+    std::int32_t yKind = AxisLinear;
+};
+
+// Draws points request.first..request.last of the curve (xList, yList) into the rectangle of
+// the request (see PlotRequest for each field). Pixels are rounded halves to even.
 // Bound rounding, automatic steps, grids and labels follow the grid flags and AxisKinds above;
 // points beyond the bounds land one pixel outside the frame and are not drawn.
 // Nothing is drawn when last < first, or when the rectangle is empty or leaves PaintArea.
@@ -124,33 +153,22 @@ void DrawClippedSegment(Canvas& surface, int x1, int y1, int x2, int y2);
 // of the Y list (or of the X list, with xDataFlag 1) has a type above 12; "type de Data X
 // inconnu dans DessineListe" / "type de Data Y inconnu dans DessineListe" when a point of type
 // 6, 7, 8, 9 or 11 is read; those of CalculeMinMaxListe with autoScale 1.
-void DessineListe(Canvas& surface, std::int32_t xDataFlag, std::int32_t autoScale, double xmin,
-                  double xmax, double ymin, double ymax, double relLeft, double relRight,
-                  double relBottom, double relTop, CurveList& xList, CurveList& yList,
-                  std::int32_t first, std::int32_t last, std::int32_t lineStyle, std::int32_t xGrid,
-                  std::int32_t yGrid, double xStep, double yStep, std::int32_t xKind,
-                  std::int32_t yKind);
+void DessineListe(Canvas& surface, const PlotRequest& request, CurveList& xList,
+                  CurveList& yList);
 
 // DessineListe over plain arrays of `typeData` elements whose first element is point 1; each
-// must hold at least `last` elements. xData may be null when xDataFlag is not 1. The arrays stay
-// the caller's (clamped in place with autoScale 1); last above 65,535 is taken as 65,535.
+// must hold at least `request.last` elements. xData may be null when xDataFlag is not 1. The
+// arrays stay the caller's (clamped in place with autoScale 1); last above 65,535 is taken as
+// 65,535.
 // Fatal errors, before anything is drawn: "TypeData inconnu dans DessineListe (Devovida),Arret
 // Prog" when xData is given and typeData is not 0..12, else "TypeData inconnu dans NewDessine
 // (Devovida),Arret Prog" when yData is given and typeData is not 0..12.
-void NewDessine(Canvas& surface, std::int32_t xDataFlag, std::int32_t autoScale, double xmin,
-                double xmax, double ymin, double ymax, double relLeft, double relRight,
-                double relBottom, double relTop, void* xData, void* yData, std::int32_t first,
-                std::int32_t last, std::int32_t lineStyle, std::int32_t xGrid, std::int32_t yGrid,
-                double xStep, double yStep, std::int32_t typeData, std::int32_t xKind,
-                std::int32_t yKind);
+void NewDessine(Canvas& surface, const PlotRequest& request, void* xData, void* yData,
+                std::int32_t typeData);
 
-// NewDessine with one grid flag for both axes.
-void NewDessineSameGrid(Canvas& surface, std::int32_t xDataFlag, std::int32_t autoScale,
-                        double xmin, double xmax, double ymin, double ymax, double relLeft,
-                        double relRight, double relBottom, double relTop, void* xData,
-                        void* yData, std::int32_t first, std::int32_t last,
-                        std::int32_t lineStyle, std::int32_t grid, double xStep, double yStep,
-                        std::int32_t typeData, std::int32_t xKind, std::int32_t yKind);
+// NewDessine with `grid` as the grid flag of both axes (request.xGrid and yGrid are not read).
+void NewDessineSameGrid(Canvas& surface, const PlotRequest& request, std::int32_t grid,
+                        void* xData, void* yData, std::int32_t typeData);
 
 void SaveGraphState(GraphState& gs);
 // The value a tick label prints for v on an axis from lo to hi: a value within 1e-12 of the

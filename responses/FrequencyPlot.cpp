@@ -84,16 +84,32 @@ struct GraphLayout {
 GraphState DrawGraph(Canvas& surface, const GraphLayout& layout,
                      const std::array<Vector<double>*, MaxCurves>& xData,
                      const std::array<Vector<double>*, MaxCurves>& yData, int curves, int points) {
+    const PlotRequest request{
+        .xMin = layout.xMin,
+        .xMax = layout.xMax,
+        .yMin = layout.yMin,
+        .yMax = layout.yMax,
+        .relLeft = layout.band.left,
+        .relRight = layout.band.right,
+        .relBottom = layout.band.bottom,
+        .relTop = layout.band.top,
+        .first = 1,
+        .last = points,
+        .lineStyle = StylePolyline,
+        .xGrid = layout.xGrid,
+        .yGrid = layout.yGrid,
+        .xStep = layout.xStep,
+        .yStep = layout.yStep,
+        .xKind = layout.xKind,
+        .yKind = layout.yKind,
+    };
     SetTitles(layout.mainTitle, layout.xTitle, layout.yTitle);
     gPlot.decorations = true;
     for (int c = 1; c <= curves; ++c) {
         const std::size_t slot = CurveSlot(c);
         SetCurveColor(CurveColor(c));
         gPlot.fillBackground = c == 1;
-        NewDessine(surface, 1, 0, layout.xMin, layout.xMax, layout.yMin, layout.yMax, layout.band.left,
-                   layout.band.right, layout.band.bottom, layout.band.top, xData[slot]->first,
-                   yData[slot]->first, 1, points, StylePolyline, layout.xGrid, layout.yGrid,
-                   layout.xStep, layout.yStep, TypeReal64, layout.xKind, layout.yKind);
+        NewDessine(surface, request, xData[slot]->first, yData[slot]->first, TypeReal64);
         if (c == 1) {
             if (layout.decadeGrid) DecadeGrid(surface, true);
             gPlot.decorations = false;

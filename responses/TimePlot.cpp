@@ -119,10 +119,18 @@ std::optional<GraphState> DrawTimePlot(Canvas& paintBox, const std::array<Matrix
         SetLabelColor(gPlot.blackAndWhite ? ColorBlack : ColorBlue);
         gPlot.fillBackground = firstDrawn;
         const Matrix& curve = curves[slot];
-        NewDessineSameGrid(paintBox, 1, 0, tMin, tMax, yMin, yMax, 0.1, 0.9, 0.1, 0.9, curve.Row(0),
-                           curve.Row(1), range.first, range.last,
-                           kinds[slot] == DiscreteKind ? StyleSteps : StylePolyline, AutomaticStep,
-                           0.0, 0.0, TypeReal64, Labelled, Labelled);
+        const PlotRequest request{
+            .xMin = tMin,
+            .xMax = tMax,
+            .yMin = yMin,
+            .yMax = yMax,
+            .first = range.first,
+            .last = range.last,
+            .lineStyle = kinds[slot] == DiscreteKind ? StyleSteps : StylePolyline,
+            .xKind = Labelled,
+            .yKind = Labelled,
+        };
+        NewDessineSameGrid(paintBox, request, AutomaticStep, curve.Row(0), curve.Row(1), TypeReal64);
         firstDrawn = false;
         gPlot.decorations = false;
     }

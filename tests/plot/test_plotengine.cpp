@@ -19,7 +19,7 @@ using test::Sorted;
 constexpr double Inf = std::numeric_limits<double>::infinity();
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
-// The arguments of one NewDessine call, with defaults that map data units onto pixels on a
+// The request and data of one NewDessine call, with defaults that map data units onto pixels on a
 // 101 x 101 paint area: X = px and Y = 100 - py, no grid, no labels.
 struct Call {
     std::int32_t xDataFlag = 1;
@@ -47,10 +47,15 @@ protected:
     }
     void Draw(Call& c) { Draw(canvas, c); }
     static void Draw(Canvas& surface, Call& c) {
-        NewDessine(surface, c.xDataFlag, c.autoScale, c.xmin, c.xmax, c.ymin, c.ymax, c.relLeft,
-                   c.relRight, c.relBottom, c.relTop, c.x.empty() ? nullptr : c.x.data(),
-                   c.y.data(), 1, static_cast<std::int32_t>(c.y.size()), c.lineStyle, c.xGrid,
-                   c.yGrid, c.xStep, c.yStep, TypeReal64, c.xKind, c.yKind);
+        const PlotRequest request{.xDataFlag = c.xDataFlag, .autoScale = c.autoScale,
+                                  .xMin = c.xmin, .xMax = c.xmax, .yMin = c.ymin, .yMax = c.ymax,
+                                  .relLeft = c.relLeft, .relRight = c.relRight,
+                                  .relBottom = c.relBottom, .relTop = c.relTop, .first = 1,
+                                  .last = static_cast<std::int32_t>(c.y.size()),
+                                  .lineStyle = c.lineStyle, .xGrid = c.xGrid, .yGrid = c.yGrid,
+                                  .xStep = c.xStep, .yStep = c.yStep, .xKind = c.xKind,
+                                  .yKind = c.yKind};
+        NewDessine(surface, request, c.x.empty() ? nullptr : c.x.data(), c.y.data(), TypeReal64);
     }
     // The pixels of a polyline drawn with a one-pixel pen, end pixel excluded.
     static std::vector<Px> Polyline(std::initializer_list<Px> points) {
@@ -305,8 +310,10 @@ TEST_F(PlotEngineTest, OnlyPointsPresentInTheListsAreRead) {
     CurveList xList;
     CurveList yList;
     ListAppend(yList, CurveBlock{y, 3, TypeReal64});
-    DessineListe(canvas, 0, 0, 0, 100, 0, 100, 0, 1, 0, 1, xList, yList, 1, 40, StyleDots, 0, 0,
-                 0, 0, 0, 0);
+    const PlotRequest request{.xDataFlag = 0, .xMax = 100, .yMax = 100, .relLeft = 0,
+                              .relRight = 1, .relBottom = 0, .relTop = 1, .last = 40,
+                              .lineStyle = StyleDots, .xKind = 0, .yKind = 0};
+    DessineListe(canvas, request, xList, yList);
     EXPECT_EQ(InkedPixels(canvas), (std::vector<Px>{{3, 70}, {2, 80}, {1, 90}}));
     EXPECT_EQ(Current().last, 40);
     ListFree(yList);
@@ -533,11 +540,13 @@ TEST_F(PlotEngineTest, PlaceRectKeepsTheRectangleSensible) {
 
 TEST_F(PlotEngineTest, InconsistentTypesAreFatal) {
     double values[] = {1, 2};
-    EXPECT_FATAL(NewDessine(canvas, 1, 0, 0, 1, 0, 1, 0, 1, 0, 1, values, values, 1, 2, 0, 0, 0,
-                            0, 0, 13, 0, 0),
+    const PlotRequest request{.relLeft = 0, .relRight = 1, .relBottom = 0, .relTop = 1, .last = 2,
+                              .xKind = 0, .yKind = 0};
+    EXPECT_FATAL(NewDessine(canvas, request, values, values, 13),
                  "TypeData inconnu dans DessineListe (Devovida),Arret Prog");
-    EXPECT_FATAL(NewDessine(canvas, 0, 0, 0, 1, 0, 1, 0, 1, 0, 1, nullptr, values, 1, 2, 0, 0, 0,
-                            0, 0, 13, 0, 0),
+    PlotRequest indexed = request;
+    indexed.xDataFlag = 0;
+    EXPECT_FATAL(NewDessine(canvas, indexed, nullptr, values, 13),
                  "TypeData inconnu dans NewDessine (Devovida),Arret Prog");
     EXPECT_TRUE(InkedPixels(canvas).empty());
 
@@ -557,9 +566,7 @@ TEST_F(PlotEngineTest, InconsistentTypesAreFatal) {
         CurveList yList;
         ListAppend(xList, CurveBlock{values, 2, static_cast<std::uint16_t>(k.xType)});
         ListAppend(yList, CurveBlock{values, 2, static_cast<std::uint16_t>(k.yType)});
-        EXPECT_FATAL(DessineListe(canvas, 1, 0, 0, 1, 0, 1, 0, 1, 0, 1, xList, yList, 1, 2, 0, 0,
-                                  0, 0, 0, 0, 0),
-                     k.message);
+        EXPECT_FATAL(DessineListe(canvas, request, xList, yList), k.message);
         ListFree(xList);
         ListFree(yList);
     }

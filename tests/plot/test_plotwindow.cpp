@@ -47,12 +47,17 @@ struct FakeBode {
         }
         const int n = static_cast<int>(lnw.size());
         gPlot.fillBackground = true;
-        NewDessine(surface, 1, 0, x0, x1, g0, g1, 0.1, 0.9, 0.05, 0.45, lnw.data(), gain.data(), 1,
-                   n, StylePolyline, 0, 1, std::log(10.0), 10, TypeReal64, AxisExp, 51);
+        PlotRequest request{.xMin = x0, .xMax = x1, .yMin = g0, .yMax = g1, .relBottom = 0.05,
+                            .relTop = 0.45, .last = n, .yGrid = 1, .xStep = std::log(10.0),
+                            .yStep = 10, .xKind = AxisExp, .yKind = 51};
+        NewDessine(surface, request, lnw.data(), gain.data(), TypeReal64);
         GraphState magnitude;
         SaveGraphState(magnitude);
-        NewDessine(surface, 1, 0, x0, x1, p0, p1, 0.1, 0.9, 0.55, 0.95, lnw.data(), phase.data(), 1,
-                   n, StylePolyline, 0, 1, std::log(10.0), 10, TypeReal64, AxisExp, 51);
+        request.yMin = p0;
+        request.yMax = p1;
+        request.relBottom = 0.55;
+        request.relTop = 0.95;
+        NewDessine(surface, request, lnw.data(), phase.data(), TypeReal64);
         GraphState phaseGraph;
         SaveGraphState(phaseGraph);
         gPlot.fillBackground = false;
