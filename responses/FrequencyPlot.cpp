@@ -138,6 +138,155 @@ void DrawLegend(Canvas& surface, int curves) {
     }
 }
 
+// The result indexes a drawing reads, 0-based and inclusive.
+struct IndexRange {
+    int first;
+    int last;
+};
+
+// Which ranges the zoom fixes: the first coordinate (phase, or Nyquist x) and the second (gain,
+// or Nyquist y).
+struct FixedRanges {
+    bool x = false;
+    bool y = false;
+};
+
+// Points every vector of the drawing holds, pointCount at most.
+int UsablePoints(const Vector<double>& pulsations, const std::array<Vector<double>, MaxCurves>& re,
+                 const std::array<Vector<double>, MaxCurves>& im, std::int32_t pointCount,
+                 int curves) {
+    int n = std::min(pointCount, Available(pulsations));
+    for (int c = 1; c <= curves; ++c) {
+        n = std::min({n, Available(re[CurveSlot(c)]), Available(im[CurveSlot(c)])});
+    }
+    return n;
+}
+
+// Placement: everything, or for a zoomed Bode the visible pulsations and one more on each side.
+IndexRange VisibleIndexes(bool bode, const ZoomRequest& zoom, const Vector<double>& pulsations,
+                          int n) {
+    IndexRange range{0, n - 1};
+    if (bode && zoom.zoomed) {
+        const double wLow = std::exp(zoom.xLow);
+        const double wHigh = std::exp(zoom.xHigh);
+        for (int j = 0; j < n; ++j) {
+            if (pulsations[j] <= wLow) range.first = j;
+        }
+        for (int j = n - 1; j >= 0; --j) {
+            if (pulsations[j] >= wHigh) range.last = j;
+        }
+        if (range.first > range.last) std::swap(range.first, range.last);
+    }
+    return range;
+}
+
+// Scaling, first half: the ranges the zoom fixes, with their bounds; the free ones start empty.
+CurveBounds ZoomedBounds(bool bode, const ZoomRequest& zoom, FixedRanges& fixed) {
+    fixed = FixedRanges{};
+    if (zoom.zoomed) {
+        fixed.x = bode ? zoom.subPlot == 2 : true;
+        fixed.y = bode ? zoom.subPlot == 1 : true;
+    }
+    CurveBounds all{Unbounded, -Unbounded, Unbounded, -Unbounded};
+    if (fixed.x) {
+        all.xMin = bode ? zoom.yLow : zoom.xLow;
+        all.xMax = bode ? zoom.yHigh : zoom.xHigh;
+    }
+    if (fixed.y) {
+        all.yMin = zoom.yLow;
+        all.yMax = zoom.yHigh;
+    }
+    return all;
+}
+
+// Curves and scaling, second half: the coordinates of every curve into the buffers (from
+// `stored` when given), the free ranges of `all` widened to the union of the curves' bounds.
+void CollectCurvePoints(FreqPlotType plotType, const std::array<Vector<double>, MaxCurves>& re,
+                        const std::array<Vector<double>, MaxCurves>& im,
+                        const StoredPoints* stored, IndexRange range, FixedRanges fixed,
+                        PlotBuffers& buffers, CurveBounds& all) {
+    for (int c = 1; c <= buffers.curves; ++c) {
+        const std::size_t slot = CurveSlot(c);
+        CurveBounds bounds = all;
+        if (stored != nullptr) {
+            StoredCurvePoints(*stored, c, range.first, range.last, fixed.x, fixed.y,
+                              buffers.x[slot], buffers.y[slot], bounds);
+        } else {
+            CurvePoints(plotType, re[slot], im[slot], range.first, range.last, fixed.x, fixed.y,
+                        buffers.x[slot], buffers.y[slot], bounds);
+        }
+        if (!fixed.x) {
+            all.xMin = std::min(all.xMin, bounds.xMin);
+            all.xMax = std::max(all.xMax, bounds.xMax);
+        }
+        if (!fixed.y) {
+            all.yMin = std::min(all.yMin, bounds.yMin);
+            all.yMax = std::max(all.yMax, bounds.yMax);
+        }
+    }
+}
+
+// Titles and labels navy, grid silver, curves blue; all black in black-and-white mode.
+void UseFrequencyColours() {
+    const bool mono = gPlot.blackAndWhite;
+    SetTextColor(mono ? ColorBlack : ColorNavy);
+    SetGridColor(mono ? ColorBlack : ColorSilver);
+    SetLabelColor(mono ? ColorBlack : ColorNavy);
+    SetCurveColor(mono ? ColorBlack : ColorBlue);
+}
+
+// The magnitude band, then the phase band, against ln(pulsation) of the indexes drawn.
+FrequencyGraphs DrawBodeGraphs(Canvas& surface, PlotBuffers& buffers,
+                               const Vector<double>& pulsations, const StoredPoints* stored,
+                               int first, const CurveBounds& all, double phaseStep,
+                               double gainStep) {
+    const int curves = buffers.curves;
+    const int points = buffers.points;
+    for (int k = 1; k <= points; ++k) {
+        buffers.lnW[k] = stored != nullptr ? stored->lnW[first + k - 1] : std::log(pulsations[first + k - 1]);
+    }
+    std::array<Vector<double>*, MaxCurves> xs{};
+    std::array<Vector<double>*, MaxCurves> ys{};
+    xs.fill(&buffers.lnW);
+    const double lnLow = buffers.lnW[1];
+    const double lnHigh = buffers.lnW[points];
+    FrequencyGraphs graphs;
+    for (int c = 1; c <= curves; ++c) ys[CurveSlot(c)] = &buffers.y[CurveSlot(c)];
+    graphs.first = DrawGraph(surface,
+                             GraphLayout{"MODULE EN dB", "Pulsation", "Module dB", MagnitudeBand,
+                                       lnLow, lnHigh, all.yMin, all.yMax, 0, 1, Ln10, gainStep,
+                                       AxisExp, AxisLinear + AxisGridLabels, true},
+                             xs, ys, curves, points);
+    for (int c = 1; c <= curves; ++c) ys[CurveSlot(c)] = &buffers.x[CurveSlot(c)];
+    graphs.second = DrawGraph(surface,
+                              GraphLayout{"ARGUMENT EN DEGRES", "Pulsation", "Argument Degres",
+                                        PhaseBand, lnLow, lnHigh, all.xMin, all.xMax, 0, 1,
+                                        Ln10, phaseStep, AxisExp,
+                                        AxisLinear + AxisGridLabels, true},
+                              xs, ys, curves, points);
+    return graphs;
+}
+
+// The one graph of the Black or Nyquist plane.
+GraphState DrawPlaneGraph(Canvas& surface, FreqPlotType plotType, PlotBuffers& buffers,
+                          const CurveBounds& all, double phaseStep, double gainStep) {
+    std::array<Vector<double>*, MaxCurves> xs{};
+    std::array<Vector<double>*, MaxCurves> ys{};
+    for (int c = 1; c <= buffers.curves; ++c) {
+        xs[CurveSlot(c)] = &buffers.x[CurveSlot(c)];
+        ys[CurveSlot(c)] = &buffers.y[CurveSlot(c)];
+    }
+    constexpr std::int32_t Labelled = AxisLinear + AxisGridLabels;
+    const GraphLayout layout =
+        plotType == PlotBlack
+            ? GraphLayout{"", "Argument Degres", "Module dB", PlaneBand, all.xMin, all.xMax,
+                        all.yMin, all.yMax, 1, 1, phaseStep, gainStep, Labelled, Labelled, false}
+            : GraphLayout{"", "Partie Reelle", "PartieImaginaire", PlaneBand, all.xMin, all.xMax,
+                        all.yMin, all.yMax, AutomaticStep, AutomaticStep, 0, 0, Labelled,
+                        Labelled, false};
+    return DrawGraph(surface, layout, xs, ys, buffers.curves, buffers.points);
+}
+
 }  // namespace
 
 Rgb CurveColor(int curve) {
@@ -153,123 +302,33 @@ FrequencyGraphs DrawFrequencyPlot(Canvas& surface, FreqPlotType plotType,
                                   const ZoomRequest& zoom, StoredPoints* stored) {
     gText.PaintArea = PaintRect{0, 0, surface.Width() - 1, surface.Height() - 1};
     const int curves = std::clamp<std::int32_t>(curveCount, 0, MaxCurves);
-    int n = std::min(pointCount, Available(pulsations));
-    for (int c = 1; c <= curves; ++c) {
-        n = std::min({n, Available(re[CurveSlot(c)]), Available(im[CurveSlot(c)])});
-    }
+    const int n = UsablePoints(pulsations, re, im, pointCount, curves);
     const bool bode = plotType == PlotBode;
     if (curves == 0 || n < 1 || (!bode && plotType != PlotBlack && plotType != PlotNyquist)) {
         return {};
     }
 
-    // Index range: everything, or for a zoomed Bode the visible pulsations and one more on
-    // each side.
-    int first = 0;
-    int last = n - 1;
-    if (bode && zoom.zoomed) {
-        const double wLow = std::exp(zoom.xLow);
-        const double wHigh = std::exp(zoom.xHigh);
-        for (int j = 0; j < n; ++j) {
-            if (pulsations[j] <= wLow) first = j;
-        }
-        for (int j = n - 1; j >= 0; --j) {
-            if (pulsations[j] >= wHigh) last = j;
-        }
-        if (first > last) std::swap(first, last);
-    }
-    const int points = last - first + 1;
-
-    // First coordinate (phase, or Nyquist x) and second (gain, or Nyquist y): fixed by the zoom
-    // or the union of the curves' bounds.
-    bool xFixed = false;
-    bool yFixed = false;
-    if (zoom.zoomed) {
-        xFixed = bode ? zoom.subPlot == 2 : true;
-        yFixed = bode ? zoom.subPlot == 1 : true;
-    }
-    CurveBounds all{Unbounded, -Unbounded, Unbounded, -Unbounded};
-    if (xFixed) {
-        all.xMin = bode ? zoom.yLow : zoom.xLow;
-        all.xMax = bode ? zoom.yHigh : zoom.xHigh;
-    }
-    if (yFixed) {
-        all.yMin = zoom.yLow;
-        all.yMax = zoom.yHigh;
-    }
+    const IndexRange range = VisibleIndexes(bode, zoom, pulsations, n);
+    FixedRanges fixed;
+    CurveBounds all = ZoomedBounds(bode, zoom, fixed);
     if (stored != nullptr && plotType == PlotNyquist) stored = nullptr;
     if (stored != nullptr && (stored->count < n || stored->curves < curves)) {
         stored->Compute(pulsations, re, im, n, curves);
     }
-    PlotBuffers buffers(curves, points, bode);
-    for (int c = 1; c <= curves; ++c) {
-        const std::size_t slot = CurveSlot(c);
-        CurveBounds bounds = all;
-        if (stored != nullptr) {
-            StoredCurvePoints(*stored, c, first, last, xFixed, yFixed, buffers.x[slot], buffers.y[slot],
-                              bounds);
-        } else {
-            CurvePoints(plotType, re[slot], im[slot], first, last, xFixed, yFixed, buffers.x[slot],
-                        buffers.y[slot], bounds);
-        }
-        if (!xFixed) {
-            all.xMin = std::min(all.xMin, bounds.xMin);
-            all.xMax = std::max(all.xMax, bounds.xMax);
-        }
-        if (!yFixed) {
-            all.yMin = std::min(all.yMin, bounds.yMin);
-            all.yMax = std::max(all.yMax, bounds.yMax);
-        }
-    }
+    PlotBuffers buffers(curves, range.last - range.first + 1, bode);
+    CollectCurvePoints(plotType, re, im, stored, range, fixed, buffers, all);
     const std::int32_t intervals = gPlot.MaxIntervals;
     const double phaseStep = PhaseGridStep(all.xMin, all.xMax, intervals);
     const double gainStep = GainGridStep(all.yMin, all.yMax, intervals);
 
     if (curves > 1) DrawLegend(surface, curves);
-
-    const bool mono = gPlot.blackAndWhite;
-    SetTextColor(mono ? ColorBlack : ColorNavy);
-    SetGridColor(mono ? ColorBlack : ColorSilver);
-    SetLabelColor(mono ? ColorBlack : ColorNavy);
-    SetCurveColor(mono ? ColorBlack : ColorBlue);
-
-    std::array<Vector<double>*, MaxCurves> xs{};
-    std::array<Vector<double>*, MaxCurves> ys{};
-    FrequencyGraphs graphs;
+    UseFrequencyColours();
     if (bode) {
-        for (int k = 1; k <= points; ++k) {
-            buffers.lnW[k] = stored != nullptr ? stored->lnW[first + k - 1] : std::log(pulsations[first + k - 1]);
-        }
-        xs.fill(&buffers.lnW);
-        const double lnLow = buffers.lnW[1];
-        const double lnHigh = buffers.lnW[points];
-        for (int c = 1; c <= curves; ++c) ys[CurveSlot(c)] = &buffers.y[CurveSlot(c)];
-        graphs.first = DrawGraph(surface,
-                                 GraphLayout{"MODULE EN dB", "Pulsation", "Module dB", MagnitudeBand,
-                                           lnLow, lnHigh, all.yMin, all.yMax, 0, 1, Ln10, gainStep,
-                                           AxisExp, AxisLinear + AxisGridLabels, true},
-                                 xs, ys, curves, points);
-        for (int c = 1; c <= curves; ++c) ys[CurveSlot(c)] = &buffers.x[CurveSlot(c)];
-        graphs.second = DrawGraph(surface,
-                                  GraphLayout{"ARGUMENT EN DEGRES", "Pulsation", "Argument Degres",
-                                            PhaseBand, lnLow, lnHigh, all.xMin, all.xMax, 0, 1,
-                                            Ln10, phaseStep, AxisExp,
-                                            AxisLinear + AxisGridLabels, true},
-                                  xs, ys, curves, points);
-        return graphs;
+        return DrawBodeGraphs(surface, buffers, pulsations, stored, range.first, all, phaseStep,
+                              gainStep);
     }
-    for (int c = 1; c <= curves; ++c) {
-        xs[CurveSlot(c)] = &buffers.x[CurveSlot(c)];
-        ys[CurveSlot(c)] = &buffers.y[CurveSlot(c)];
-    }
-    constexpr std::int32_t Labelled = AxisLinear + AxisGridLabels;
-    const GraphLayout layout =
-        plotType == PlotBlack
-            ? GraphLayout{"", "Argument Degres", "Module dB", PlaneBand, all.xMin, all.xMax,
-                        all.yMin, all.yMax, 1, 1, phaseStep, gainStep, Labelled, Labelled, false}
-            : GraphLayout{"", "Partie Reelle", "PartieImaginaire", PlaneBand, all.xMin, all.xMax,
-                        all.yMin, all.yMax, AutomaticStep, AutomaticStep, 0, 0, Labelled,
-                        Labelled, false};
-    graphs.first = DrawGraph(surface, layout, xs, ys, curves, points);
+    FrequencyGraphs graphs;
+    graphs.first = DrawPlaneGraph(surface, plotType, buffers, all, phaseStep, gainStep);
     return graphs;
 }
 
