@@ -4,6 +4,11 @@
 function(qor_set_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wconversion -Wshadow -Wold-style-cast
                          -Wnon-virtual-dtor -Woverloaded-virtual)
+  # GCC 12 reports a false overlap inside std::string's own code when a literal is prepended to a
+  # temporary string (GCC bug 105651, fixed in 13); the warning says nothing about this code.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
   if(QOR_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

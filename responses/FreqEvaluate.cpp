@@ -268,7 +268,10 @@ template <class V>
 [[gnu::always_inline]] inline void Store(double* p, const V& v) { __builtin_memcpy(p, &v, sizeof v); }
 template <class V>
 [[gnu::always_inline]] inline void Broadcast(V& v, double x) {
-    for (int l = 0; l < LanesOf<V>; ++l) v[l] = x;
+    // Formed whole, so the compiler never sees a lane of v read before it is written.
+    double lanes[LanesOf<V>];
+    for (double& lane : lanes) lane = x;
+    __builtin_memcpy(&v, lanes, sizeof v);
 }
 
 // The real and imaginary parts of one polynomial at jω for K vectors of pulsations: the sums of
