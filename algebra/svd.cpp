@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "core/Messages.h"
+#include "core/WideVectors.h"
 
 namespace qor {
 namespace {
@@ -31,7 +32,7 @@ double Pythag(double a, double b) {
 double SignOf(double a, double b) { return b >= 0.0 ? std::fabs(a) : -std::fabs(a); }
 
 // Plane rotation of two columns: p := p·c + q·s, q := q·c − p·s.
-void RotateColumns(double* p, double* q, int length, double c, double s) {
+[[gnu::always_inline]] inline void RotateColumns(double* p, double* q, int length, double c, double s) {
     for (int r = 0; r < length; ++r) {
         const double y = p[r];
         const double z = q[r];
@@ -42,7 +43,7 @@ void RotateColumns(double* p, double* q, int length, double c, double s) {
 
 // dots[t] := Σ a[k]·b[t][k] over lo <= k < hi, for t < count (at most 4), each summed from 0 with
 // k ascending. The sums run side by side only so that they do not wait on one another.
-void Dots(const double* a, const double* const* b, int count, int lo, int hi, double* dots) {
+[[gnu::always_inline]] inline void Dots(const double* a, const double* const* b, int count, int lo, int hi, double* dots) {
     double s0 = 0.0;
     double s1 = 0.0;
     double s2 = 0.0;
@@ -114,7 +115,7 @@ private:
 
 // Householder reduction to bidiagonal form: the diagonal goes to w, the superdiagonal to rv1
 // (rv1[0] = 0). Returns the norm estimate, the largest |w_i| + |rv1_i|.
-double Bidiagonalise(const SvdWork& work, double* w) {
+[[gnu::always_inline]] inline double Bidiagonalise(const SvdWork& work, double* w) {
     const int m = work.m;
     const int n = work.n;
     double* rv1 = work.Rv1();
@@ -198,7 +199,7 @@ double Bidiagonalise(const SvdWork& work, double* w) {
 }
 
 // V := the product of the right-hand reflections, from the last one back.
-void AccumulateRight(const SvdWork& work) {
+[[gnu::always_inline]] inline void AccumulateRight(const SvdWork& work) {
     const int n = work.n;
     const double* rv1 = work.Rv1();
     double* rowI = work.Sums();
@@ -235,7 +236,7 @@ void AccumulateRight(const SvdWork& work) {
 }
 
 // U := the product of the left-hand reflections, in place of the reduced matrix.
-void AccumulateLeft(const SvdWork& work, const double* w) {
+[[gnu::always_inline]] inline void AccumulateLeft(const SvdWork& work, const double* w) {
     const int m = work.m;
     const int n = work.n;
     for (int i = n - 1; i >= 0; --i) {
@@ -279,7 +280,7 @@ void FillNotANumber(const SvdWork& work, double* w) {
 // Implicitly shifted QR sweeps on the bidiagonal form, from the last singular value to the
 // first. An element is negligible when adding it to the norm estimate leaves the estimate
 // unchanged. False when a non-finite value appeared (the outputs are then NaN).
-bool Diagonalise(const SvdWork& work, double* w, double norm) {
+[[gnu::always_inline]] inline bool Diagonalise(const SvdWork& work, double* w, double norm) {
     const int m = work.m;
     const int n = work.n;
     double* rv1 = work.Rv1();
@@ -389,6 +390,73 @@ bool Diagonalise(const SvdWork& work, double* w, double norm) {
     return true;
 }
 
+// The rows of op(X)·op(Y) into the zeroed rows × cols block `product`; `transposed` is op(Y) laid
+// out row by row, or null when op(Y) is Y itself.
+[[gnu::always_inline]] inline void ProductRowsOf(double* product, const Matrix& x, int modeX,
+                                                 const Matrix& y, const double* transposed, int rows,
+                                                 int inner, int cols) {
+    const auto rowOfY = [&](int k) -> const double* {
+        return transposed == nullptr ? &y(k, 1) : transposed + static_cast<std::ptrdiff_t>(k - 1) * cols;
+    };
+    const auto opX = [&](int i, int k) { return modeX == 1 ? x(i, k) : x(k, i); };
+    // Row i of the result gathers op(X)(i, k)·(row k of op(Y)) for k ascending, four k at a
+    // time: each element is still 0 + t_1 + t_2 + ... in that order.
+    for (int i = 1; i <= rows; ++i) {
+        double* __restrict out = product + static_cast<std::ptrdiff_t>(i - 1) * cols;
+        int k = 1;
+        for (; k + 3 <= inner; k += 4) {
+            const double x0 = opX(i, k);
+            const double x1 = opX(i, k + 1);
+            const double x2 = opX(i, k + 2);
+            const double x3 = opX(i, k + 3);
+            const double* __restrict y0 = rowOfY(k);
+            const double* __restrict y1 = rowOfY(k + 1);
+            const double* __restrict y2 = rowOfY(k + 2);
+            const double* __restrict y3 = rowOfY(k + 3);
+            for (int j = 0; j < cols; ++j) {
+                double sum = out[j];
+                sum += x0 * y0[j];
+                sum += x1 * y1[j];
+                sum += x2 * y2[j];
+                sum += x3 * y3[j];
+                out[j] = sum;
+            }
+        }
+        for (; k <= inner; ++k) {
+            const double xik = opX(i, k);
+            const double* __restrict yk = rowOfY(k);
+            for (int j = 0; j < cols; ++j) out[j] += xik * yk[j];
+        }
+    }
+}
+
+void ProductRows(double* product, const Matrix& x, int modeX, const Matrix& y,
+                 const double* transposed, int rows, int inner, int cols) {
+    ProductRowsOf(product, x, modeX, y, transposed, rows, inner, cols);
+}
+
+#if QOR_HAS_WIDE
+QOR_WIDE void ProductRowsWide(double* product, const Matrix& x, int modeX, const Matrix& y,
+                              const double* transposed, int rows, int inner, int cols) {
+    ProductRowsOf(product, x, modeX, y, transposed, rows, inner, cols);
+}
+#endif
+
+// The four phases of the decomposition, compiled twice: the portable loops and their AVX2
+// version (the same operations on each element, in the same order, so the same bits).
+[[gnu::always_inline]] inline void DecomposeOf(const SvdWork& work, double* singular) {
+    const double norm = Bidiagonalise(work, singular);
+    AccumulateRight(work);
+    AccumulateLeft(work, singular);
+    Diagonalise(work, singular, norm);
+}
+
+void Decompose(const SvdWork& work, double* singular) { DecomposeOf(work, singular); }
+
+#if QOR_HAS_WIDE
+QOR_WIDE void DecomposeWide(const SvdWork& work, double* singular) { DecomposeOf(work, singular); }
+#endif
+
 void CopyMatrix(Matrix& destination, const Matrix& source, int n) {
     for (int i = 1; i <= n; ++i) {
         const double* from = &source(i, 1);
@@ -428,39 +496,15 @@ void MulMatrice(Matrix& destination, const Matrix& x, const Matrix& y, int rowsX
             for (int k = 0; k < inner; ++k) transposed.first[k * cols + (j - 1)] = yj[k];
         }
     }
-    const auto rowOfY = [&](int k) -> const double* {
-        return modeY == 1 ? &y(k, 1) : transposed.first + static_cast<std::ptrdiff_t>(k - 1) * cols;
-    };
-    const auto opX = [&](int i, int k) { return modeX == 1 ? x(i, k) : x(k, i); };
-    // Row i of the result gathers op(X)(i, k)·(row k of op(Y)) for k ascending, four k at a
-    // time: each element is still 0 + t_1 + t_2 + ... in that order.
-    for (int i = 1; i <= rows; ++i) {
-        double* __restrict out = product.first + static_cast<std::ptrdiff_t>(i - 1) * cols;
-        int k = 1;
-        for (; k + 3 <= inner; k += 4) {
-            const double x0 = opX(i, k);
-            const double x1 = opX(i, k + 1);
-            const double x2 = opX(i, k + 2);
-            const double x3 = opX(i, k + 3);
-            const double* __restrict y0 = rowOfY(k);
-            const double* __restrict y1 = rowOfY(k + 1);
-            const double* __restrict y2 = rowOfY(k + 2);
-            const double* __restrict y3 = rowOfY(k + 3);
-            for (int j = 0; j < cols; ++j) {
-                double sum = out[j];
-                sum += x0 * y0[j];
-                sum += x1 * y1[j];
-                sum += x2 * y2[j];
-                sum += x3 * y3[j];
-                out[j] = sum;
-            }
-        }
-        for (; k <= inner; ++k) {
-            const double xik = opX(i, k);
-            const double* __restrict yk = rowOfY(k);
-            for (int j = 0; j < cols; ++j) out[j] += xik * yk[j];
-        }
+#if QOR_HAS_WIDE
+    if (WideVectorsEnabled()) {
+        ProductRowsWide(product.first, x, modeX, y, modeY == 2 ? transposed.first : nullptr, rows, inner, cols);
+    } else {
+        ProductRows(product.first, x, modeX, y, modeY == 2 ? transposed.first : nullptr, rows, inner, cols);
     }
+#else
+    ProductRows(product.first, x, modeX, y, modeY == 2 ? transposed.first : nullptr, rows, inner, cols);
+#endif
     if (modeY == 2) FreeVector(transposed, 1, inner * cols);
     for (int i = 1; i <= rows; ++i) {
         const double* from = product.first + static_cast<std::ptrdiff_t>(i - 1) * cols;
@@ -478,10 +522,15 @@ void SvdCmp(const Matrix& a, Matrix& u, Matrix& v, Vector<double>& w, int m, int
         for (int i = 1; i <= m; ++i) column[i - 1] = a(i, j);
     }
     double* singular = &w[1];
-    const double norm = Bidiagonalise(work, singular);
-    AccumulateRight(work);
-    AccumulateLeft(work, singular);
-    Diagonalise(work, singular, norm);
+#if QOR_HAS_WIDE
+    if (WideVectorsEnabled()) {
+        DecomposeWide(work, singular);
+    } else {
+        Decompose(work, singular);
+    }
+#else
+    Decompose(work, singular);
+#endif
     for (int i = 1; i <= m; ++i) {
         double* row = &u(i, 1);
         for (int j = 0; j < n; ++j) row[j] = work.U(j)[i - 1];

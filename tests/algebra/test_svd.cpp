@@ -1,10 +1,13 @@
 // Dense matrices: product modes and aliasing, the decomposition's invariants and order, the
 // pseudo-inverse's threshold, and the exponential against a long double reference.
+#include <bit>
 #include <cfenv>
+#include <cstdint>
 #include <cmath>
 #include <random>
 
 #include "algebra/svd.h"
+#include "core/WideVectors.h"
 #include "tests/algebra/MatrixFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -378,6 +381,77 @@ TEST_F(MatrixTest, ExpOfExtremeValuesNeverReachesAFatalError) {
     OwnedMatrix rectangular(2, 3);
     EXPECT_FATAL(Exp(rectangular.m, rectangular.m, 2, 3),
                  test::Cp(" Nb De Lignes <> Nb De Colonnes dans fonction Exp ( unité Svd )"));
+}
+
+// Every element of both matrices the same to the bit.
+void ExpectSameBits(const OwnedMatrix& a, const OwnedMatrix& b) {
+    for (int i = 1; i <= a.rows; ++i) {
+        for (int j = 1; j <= a.cols; ++j) {
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(a(i, j)), std::bit_cast<std::uint64_t>(b(i, j)))
+                << i << "," << j;
+        }
+    }
+}
+
+// The portable loops and their AVX2 version give the same bits: products in every mode pair,
+// decompositions, pseudo-inverses (both orientations) and exponentials, over sizes that end
+// inside a vector and a companion matrix like the conversions build.
+TEST_F(MatrixTest, WideLoopsGiveThePortableBits) {
+    if (!WideVectorsSupported()) GTEST_SKIP() << "no AVX2 on this processor";
+    const bool wideBefore = WideVectorsEnabled();
+    std::mt19937 random(31);
+    struct Shape { int m; int n; };
+    for (const Shape s : {Shape{1, 1}, Shape{3, 2}, Shape{7, 7}, Shape{13, 9}, Shape{50, 50}}) {
+        SCOPED_TRACE(testing::Message() << s.m << "x" << s.n);
+        OwnedMatrix a(s.m, s.n);
+        FillRandom(a, random, 3.0);
+        OwnedMatrix square(s.n, s.n);
+        FillRandom(square, random, 0.5);
+        if (s.n >= 3) {  // a companion form: first row of coefficients, a subdiagonal of ones
+            for (int i = 2; i <= s.n; ++i) {
+                for (int j = 1; j <= s.n; ++j) square(i, j) = j == i - 1 ? 1.0 : 0.0;
+            }
+        }
+        struct Results {
+            OwnedMatrix products[4], u, v, w, pinv, pinvT, e;
+            Results(int m, int n)
+                : products{{m, m}, {m, m}, {n, n}, {n, n}}, u(m, n), v(n, n), w(1, n), pinv(n, m),
+                  pinvT(m, n), e(n, n) {}
+        };
+        Results portable(s.m, s.n), wide(s.m, s.n);
+        for (const bool useWide : {false, true}) {
+            SetWideVectors(useWide);
+            Results& r = useWide ? wide : portable;
+            OwnedMatrix transposed(s.n, s.m);
+            for (int i = 1; i <= s.m; ++i) {
+                for (int j = 1; j <= s.n; ++j) transposed(j, i) = a(i, j);
+            }
+            // A·Aᵀ (m × m) with Y transposed by the product and as stored; Aᵀ·A and the square
+            // of the companion-like matrix in place (n × n).
+            MulMatrice(r.products[0].m, a.m, a.m, s.m, s.n, s.m, s.n, 1, 2);
+            MulMatrice(r.products[1].m, a.m, transposed.m, s.m, s.n, s.n, s.m, 1, 1);
+            MulMatrice(r.products[2].m, a.m, a.m, s.m, s.n, s.m, s.n, 2, 1);
+            for (int i = 1; i <= s.n; ++i) {
+                for (int j = 1; j <= s.n; ++j) r.products[3](i, j) = square(i, j);
+            }
+            MulMatrice(r.products[3].m, r.products[3].m, r.products[3].m, s.n, s.n, s.n, s.n, 2, 2);
+            Vector<double> w = AllocVector<double>(1, s.n);
+            SvdCmp(a.m, r.u.m, r.v.m, w, s.m, s.n);
+            for (int k = 1; k <= s.n; ++k) r.w(1, k) = w[k];
+            FreeVector(w, 1, s.n);
+            PseudoInverse(r.pinv.m, a.m, s.m, s.n);
+            PseudoInverse(r.pinvT.m, transposed.m, s.n, s.m);
+            Exp(r.e.m, square.m, s.n, s.n);
+        }
+        for (int k = 0; k < 4; ++k) ExpectSameBits(portable.products[k], wide.products[k]);
+        ExpectSameBits(portable.u, wide.u);
+        ExpectSameBits(portable.v, wide.v);
+        ExpectSameBits(portable.w, wide.w);
+        ExpectSameBits(portable.pinv, wide.pinv);
+        ExpectSameBits(portable.pinvT, wide.pinvT);
+        ExpectSameBits(portable.e, wide.e);
+    }
+    SetWideVectors(wideBefore);
 }
 
 }  // namespace
