@@ -107,28 +107,6 @@ private:
     int position_ = 0;
 };
 
-// Working vectors of one integration, allocated once.
-struct Workspace {
-    int n = 0;
-    Vector<double> x, stageState, u;
-    std::array<Vector<double>, Stages> k;
-
-    explicit Workspace(int order) : n(order) {
-        x = AllocVector<double>(1, n);
-        stageState = AllocVector<double>(1, n);
-        u = AllocVector<double>(1, 1);
-        for (Vector<double>& stage : k) stage = AllocVector<double>(1, n);
-    }
-    ~Workspace() {
-        FreeVector(x, 1, n);
-        FreeVector(stageState, 1, n);
-        FreeVector(u, 1, 1);
-        for (Vector<double>& stage : k) FreeVector(stage, 1, n);
-    }
-    Workspace(const Workspace&) = delete;
-    Workspace& operator=(const Workspace&) = delete;
-};
-
 // True when rows 2..n of A hold only the subdiagonal 1 and B is (B1, 0, ..., 0), as in the
 // controllable canonical realisation.
 bool IsCompanionForm(const StateSpace& ss) {
@@ -141,57 +119,74 @@ bool IsCompanionForm(const StateSpace& ss) {
     return true;
 }
 
-// StateDerivative for a companion form, without the products by the zeros of rows 2..n. For
-// finite states the value is the same to the bit: there the sum of the row is +0 + x(i-1) plus
-// zeros, which is x(i-1) with -0 turned into +0, as `+ 0.0` does.
-void CompanionDerivative(const StateSpace& ss, const Vector<double>& x, const Vector<double>& u,
-                         Vector<double>& dx) {
-    const double* first = ss.A.Row(1);
-    double sum = 0.0;
-    for (int j = 1; j <= ss.n; ++j) sum += first[j - 1] * x[j];
-    dx[1] = sum + ss.B(1, 1) * u[1];
-    for (int i = 2; i <= ss.n; ++i) dx[i] = (0.0 + x[i - 1]) + 0.0 * u[1];
+// The value of a constant input of the given type.
+double ConstantInput(std::int16_t type) {
+    return (type == ResponseImpulse || type == ResponseStep || type == ResponseRamp) ? 1.0 : 0.0;
 }
 
-// The adaptive Runge-Kutta-Fehlberg scheme over a realisation of order >= 1 with constant
-// inputs: the state (0 at the start), one trial step at a time and the step-size rule.
+// The adaptive Runge-Kutta-Fehlberg scheme over a realisation of order 1..MaxDegree with
+// constant inputs: the state (0 at the start), one trial step at a time and the step-size rule.
+// The state, the stages and the realisation's first row, B1 and C are kept in plain arrays
+// (0-based: element i is state i + 1), so that the loops over the states run over contiguous
+// memory without indirections. The sums are those of StateDerivative and StateOutput, term by
+// term in the same order.
 class Rkf45 {
 public:
     Rkf45(const StateSpace& ss, const Vector<std::int16_t>& inputTypes, double hmax)
-        : ss_(ss), w_(ss.n), companion_(IsCompanionForm(ss)), hmax_(hmax) {
-        ConstantInputs(w_.u, inputTypes);
+        : ss_(ss), n_(ss.n), companion_(IsCompanionForm(ss)), hmax_(hmax), u_(ConstantInput(inputTypes[1])) {
+        const double* first = ss.A.Row(1);
+        const double* c = ss.C.Row(1);
+        for (int i = 0; i < n_; ++i) {
+            first_[i] = first[i];
+            c_[i] = c[i];
+            x_[i] = 0.0;
+        }
+        b1_ = ss.B(1, 1);
+        d_ = ss.D(1, 1);
     }
 
-    [[nodiscard]] double Output() const { return StateOutput(ss_, w_.x, w_.u); }
+    // C·x + D·u.
+    [[nodiscard]] double Output() const {
+        double sum = 0.0;
+        for (int j = 0; j < n_; ++j) sum += c_[j] * x_[j];
+        return sum + d_ * u_;
+    }
 
     // Tries a step of length h from the current state and, when its error is within the
     // tolerance, advances the state. True when the step was accepted.
     bool Step(double h) {
-        const int n = ss_.n;
-        Derivative(w_.x, w_.k[0]);
-        for (int s = 1; s < Stages; ++s) {
-            for (int i = 1; i <= n; ++i) {
-                double sum = 0.0;
-                for (int j = 0; j < s; ++j) sum += StageCoefficients[s][j] * w_.k[static_cast<std::size_t>(j)][i];
-                w_.stageState[i] = w_.x[i] + h * sum;
-            }
-            Derivative(w_.stageState, w_.k[static_cast<std::size_t>(s)]);
-        }
+        const int n = n_;
+        Derivative(x_, k_[0]);
+        StageState<1>(h);
+        Derivative(stage_, k_[1]);
+        StageState<2>(h);
+        Derivative(stage_, k_[2]);
+        StageState<3>(h);
+        Derivative(stage_, k_[3]);
+        StageState<4>(h);
+        Derivative(stage_, k_[4]);
+        StageState<5>(h);
+        Derivative(stage_, k_[5]);
 
-        // The state with the largest error-to-tolerance ratio (the first one on ties).
+        // Error-to-tolerance ratios, then the state with the largest one (the first on ties).
+        double errors[MaxDegree];
+        double ratios[MaxDegree];
+        for (int i = 0; i < n; ++i) {
+            double sum = 0.0;
+            for (int j = 0; j < Stages; ++j) sum += ErrorWeights[j] * k_[j][i];
+            const double error = h * std::fabs(sum);
+            double tolerance = x_[i] != 0.0 ? RelativeTolerance * std::fabs(x_[i])
+                                            : RelativeTolerance / (std::fabs(c_[i]) + 1e-9);
+            if (tolerance < MinTolerance) tolerance = MinTolerance;
+            errors[i] = error;
+            ratios[i] = error / tolerance;
+        }
         double largestRatio = 0.0;
         largestError_ = 0.0;
-        for (int i = 1; i <= n; ++i) {
-            double sum = 0.0;
-            for (int j = 0; j < Stages; ++j) sum += ErrorWeights[j] * w_.k[static_cast<std::size_t>(j)][i];
-            const double error = h * std::fabs(sum);
-            double tolerance = w_.x[i] != 0.0 ? RelativeTolerance * std::fabs(w_.x[i])
-                                              : RelativeTolerance / (std::fabs(ss_.C(1, i)) + 1e-9);
-            if (tolerance < MinTolerance) tolerance = MinTolerance;
-            const double ratio = error / tolerance;
-            if (i == 1 || ratio > largestRatio) {
-                largestRatio = ratio;
-                largestError_ = error;
+        for (int i = 0; i < n; ++i) {
+            if (i == 0 || ratios[i] > largestRatio) {
+                largestRatio = ratios[i];
+                largestError_ = errors[i];
             }
         }
         // The tolerance that goes with the largest ratio; 1e9 stands for it only when there is
@@ -199,10 +194,10 @@ public:
         matching_ = largestRatio > 0.0 ? largestError_ / largestRatio : 1e9;
 
         if (!(largestRatio <= 1.0)) return false;
-        for (int i = 1; i <= n; ++i) {
+        for (int i = 0; i < n; ++i) {
             double sum = 0.0;
-            for (int j = 0; j < Stages; ++j) sum += SolutionWeights[j] * w_.k[static_cast<std::size_t>(j)][i];
-            w_.x[i] += h * sum;
+            for (int j = 0; j < Stages; ++j) sum += SolutionWeights[j] * k_[j][i];
+            x_[i] += h * sum;
         }
         return true;
     }
@@ -219,20 +214,51 @@ public:
     }
 
 private:
-    void Derivative(const Vector<double>& x, Vector<double>& dx) const {
+    // The state at stage S: x + h·Σ_(j<S) a[S][j]·k_j, the sum from 0 with j ascending.
+    template <int S>
+    void StageState(double h) {
+        for (int i = 0; i < n_; ++i) {
+            double sum = 0.0;
+            for (int j = 0; j < S; ++j) sum += StageCoefficients[S][j] * k_[j][i];
+            stage_[i] = x_[i] + h * sum;
+        }
+    }
+
+    // dx := A·x + B·u. For a companion form the products by the zeros of rows 2..n are left
+    // out: for finite states the value is the same to the bit, the sum of such a row being
+    // +0 + x(i-1) plus zeros, which is x(i-1) with -0 turned into +0, as `+ 0.0` does.
+    void Derivative(const double* x, double* dx) const {
+        const int n = n_;
         if (companion_) {
-            CompanionDerivative(ss_, x, w_.u, dx);
-        } else {
-            StateDerivative(ss_, x, w_.u, dx);
+            double sum = 0.0;
+            for (int j = 0; j < n; ++j) sum += first_[j] * x[j];
+            dx[0] = sum + b1_ * u_;
+            const double zeroInput = 0.0 * u_;
+            for (int i = 1; i < n; ++i) dx[i] = (0.0 + x[i - 1]) + zeroInput;
+            return;
+        }
+        for (int i = 0; i < n; ++i) {
+            const double* row = ss_.A.Row(i + 1);
+            double sum = 0.0;
+            for (int j = 0; j < n; ++j) sum += row[j] * x[j];
+            dx[i] = sum + ss_.B(i + 1, 1) * u_;
         }
     }
 
     const StateSpace& ss_;
-    Workspace w_;
+    int n_;
     bool companion_;
     double hmax_;
+    double u_;
+    double b1_ = 0.0;
+    double d_ = 0.0;
     double largestError_ = 0.0;
     double matching_ = 1e9;
+    double first_[MaxDegree];
+    double c_[MaxDegree];
+    double x_[MaxDegree];
+    double stage_[MaxDegree];
+    double k_[Stages][MaxDegree];
 };
 
 // The integration proper over a realisation of order >= 1. Returns the success flag.
@@ -323,10 +349,7 @@ void ResetTimeResults() {
 }
 
 void ConstantInputs(Vector<double>& u, const Vector<std::int16_t>& inputTypes) {
-    for (int k = inputTypes.lower; k <= inputTypes.upper; ++k) {
-        const std::int16_t type = inputTypes[k];
-        u[k] = (type == ResponseImpulse || type == ResponseStep || type == ResponseRamp) ? 1.0 : 0.0;
-    }
+    for (int k = inputTypes.lower; k <= inputTypes.upper; ++k) u[k] = ConstantInput(inputTypes[k]);
 }
 
 void StateDerivative(const StateSpace& ss, const Vector<double>& x, const Vector<double>& u,
