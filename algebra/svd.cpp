@@ -15,6 +15,9 @@ namespace {
 
 constexpr double NotANumber = std::numeric_limits<double>::quiet_NaN();
 
+// Below this many columns the AVX2 loops lose to their set-up and tails: the portable ones run.
+constexpr int WideColumns = 8;
+
 // sqrt(a² + b²) without overflow: the larger magnitude times sqrt(1 + (smaller/larger)²).
 double Pythag(double a, double b) {
     const double absA = std::fabs(a);
@@ -497,7 +500,7 @@ void MulMatrice(Matrix& destination, const Matrix& x, const Matrix& y, int rowsX
         }
     }
 #if QOR_HAS_WIDE
-    if (WideVectorsEnabled()) {
+    if (cols >= WideColumns && WideVectorsEnabled()) {
         ProductRowsWide(product.first, x, modeX, y, modeY == 2 ? transposed.first : nullptr, rows, inner, cols);
     } else {
         ProductRows(product.first, x, modeX, y, modeY == 2 ? transposed.first : nullptr, rows, inner, cols);
@@ -523,7 +526,7 @@ void SvdCmp(const Matrix& a, Matrix& u, Matrix& v, Vector<double>& w, int m, int
     }
     double* singular = &w[1];
 #if QOR_HAS_WIDE
-    if (WideVectorsEnabled()) {
+    if (n >= WideColumns && WideVectorsEnabled()) {
         DecomposeWide(work, singular);
     } else {
         Decompose(work, singular);
