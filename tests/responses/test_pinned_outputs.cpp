@@ -102,6 +102,8 @@ TEST_F(PinnedOutputTest, CsvTextIsUnchanged) {
         {"time_impulse", with({"time", "--type", "impulse", "--duration", "25", "G10", "G20", "G2"})},
         {"time_ramp", with({"time", "--type", "ramp", "--duration", "7", "G20", "HD", "HE", "3"})},
         {"time_closed_loop", with({"time", "--duration", "40", "G10/(1+G10)", "G20*4/(1+G20*4)"})},
+        // The delayed response's second integration, beside its undelayed transfer.
+        {"time_delayed", with({"time", "--duration", "6", "GR", "G10", "GR*G2"})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
