@@ -1,14 +1,9 @@
 // storage/ConfigFile.cpp — saving and loading the transfer table, and the file commands.
 #include "storage/ConfigFile.h"
 
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
-
-#if __has_include(<unistd.h>)
-#include <unistd.h>
-#endif
 
 #include "core/List.h"
 #include "core/Messages.h"
@@ -23,10 +18,6 @@ namespace {
 
 constexpr const char* TooLarge = "Fichier Trop Volumineux";
 constexpr const char* ReadImpossible = "lecture fichier impossible";
-constexpr const char* WriteFailure = "Pb Ecriture fichier";
-
-// Size of the pieces a save writes.
-constexpr std::size_t ChunkBytes = 64 * 1024;
 
 std::string LineFailure(std::int32_t line) {
     return "probleme de lecture / ecriture a la ligne " + FormatInt(line);
@@ -173,16 +164,6 @@ std::string ReadWholeFile(const std::string& fileName, LineBuffer& buffer, std::
     return {};
 }
 
-// Data and metadata reach the disk before the rename makes the new file the target.
-bool SyncFile(std::FILE* file) {
-#if __has_include(<unistd.h>)
-    return fsync(fileno(file)) == 0;
-#else
-    (void)file;
-    return true;
-#endif
-}
-
 }  // namespace
 
 std::string LoadConfigBytes(std::string_view bytes, LineBuffer& buffer) {
@@ -205,40 +186,6 @@ std::string SaveConfigBytes(std::string& bytes, LineBuffer& buffer) {
 bool ConfigFileExists(const std::string& fileName) {
     std::error_code error;
     return std::filesystem::exists(std::filesystem::status(fileName, error));
-}
-
-bool WriteChunk(std::FILE* file, std::string_view chunk) {
-    return std::fwrite(chunk.data(), 1, chunk.size(), file) == chunk.size();
-}
-
-std::string ReplaceFileBytes(const std::string& fileName, std::string_view bytes, ChunkWriter write) {
-    // A name of our own beside the target; "x" never opens a file that exists already.
-    std::string temporary;
-    std::FILE* file = nullptr;
-    for (int attempt = 1; attempt <= 100 && file == nullptr; ++attempt) {
-        temporary = fileName + ".~" + FormatInt(attempt);
-        errno = 0;
-        file = std::fopen(temporary.c_str(), "wbx");
-        if (file == nullptr && errno != EEXIST) return WriteFailure;
-    }
-    if (file == nullptr) return WriteFailure;
-
-    bool ok = true;
-    for (std::size_t pos = 0; ok && pos < bytes.size(); pos += ChunkBytes) {
-        ok = write(file, bytes.substr(pos, ChunkBytes));
-    }
-    ok = ok && std::fflush(file) == 0 && SyncFile(file);
-    ok = std::fclose(file) == 0 && ok;
-    std::error_code error;
-    if (ok) {
-        std::filesystem::rename(temporary, fileName, error);
-        ok = !error;
-    }
-    if (!ok) {
-        std::filesystem::remove(temporary, error);
-        return WriteFailure;
-    }
-    return {};
 }
 
 std::string ConfigFileIO(const std::string& fileName, int mode, LineBuffer& buffer) {

@@ -3,10 +3,10 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
+#include "core/Files.h"  // ReplaceFileBytes, which saves the file
 #include "storage/Ystrings.h"
 
 namespace qor {
@@ -37,24 +37,14 @@ inline constexpr std::int32_t MaxConfigFileBytes = 7'999'999;
 // is infinite or not a number: these would not read back as they were. Returns the message.
 [[nodiscard]] std::string SaveConfigBytes(std::string& bytes, LineBuffer& buffer);
 
-// Writes one piece of a file; false when it could not.
-using ChunkWriter = bool (*)(std::FILE* file, std::string_view chunk);
-[[nodiscard]] bool WriteChunk(std::FILE* file, std::string_view chunk);
-
-// Replaces the file with `bytes` without ever destroying its former content: writes a new file
-// beside it (same folder), flushes it, then renames it over the target. On any failure the new
-// file is removed, the former one is left as it was, and the result is "Pb Ecriture fichier".
-// `write` is the seam tests use to make a write fail midway.
-[[nodiscard]] std::string ReplaceFileBytes(const std::string& fileName, std::string_view bytes,
-                                           ChunkWriter write = WriteChunk);
-
 // True when something of that name exists (a folder included: reading it then fails).
 [[nodiscard]] bool ConfigFileExists(const std::string& fileName);
 
 // Mode FieldRead loads the file into the table; nothing happens, and nothing is shown, when no
 // file of that name exists; a file that cannot be read gives "lecture fichier impossible".
-// Mode FieldWrite saves the table to the file. Shows the first failure through ShowError and
-// returns it (empty on success); any other mode does nothing.
+// Mode FieldWrite saves the table to the file through ReplaceFileBytes (a failure gives "Pb
+// Ecriture fichier", with the reason when the target is not a regular file). Shows the first
+// failure through ShowError and returns it (empty on success); any other mode does nothing.
 std::string ConfigFileIO(const std::string& fileName, int mode, LineBuffer& buffer);
 
 // State of the two file commands for the run.

@@ -419,9 +419,10 @@ TEST_F(ConfigFileTest, AFailedSaveKeepsTheFormerFile) {
     EXPECT_EQ(ReadFileBytes(path), ExampleFile);
     EXPECT_EQ(FilesInDir(), std::vector<std::string>{"keep.Qo3"});
 
-    // A folder cannot be replaced by a file: the written temporary goes away again.
+    // A folder cannot be replaced by a file: nothing is written.
     fs::create_directory(PathOf("folder"));
-    EXPECT_EQ(ReplaceFileBytes(PathOf("folder"), "x"), "Pb Ecriture fichier");
+    EXPECT_EQ(ReplaceFileBytes(PathOf("folder"), "x"),
+              "Pb Ecriture fichier : la destination est un dossier, rien n'est ecrit");
     EXPECT_EQ(FilesInDir(), (std::vector<std::string>{"folder", "keep.Qo3"}));
 
     // Another file where the temporary would go is left alone.

@@ -1,4 +1,6 @@
 // tests/storage/test_storage_cli.cpp — qor-cli's --load and --save, in-process.
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -104,6 +106,28 @@ TEST_F(StorageCliTest, AFailedSaveIsARefusal) {
 
     EXPECT_EQ(Run({"run", "--line", "G=(", "--save", PathOf("skipped.Qo3")}), 1);
     EXPECT_FALSE(fs::exists(PathOf("skipped.Qo3")));  // nothing saved after a refusal
+}
+
+TEST_F(StorageCliTest, SaveKeepsAPrivateFilePrivateAndFollowsLinks) {
+    const std::string path = PathOf("private.Qo3");
+    std::ofstream(path, std::ios::binary) << "former";
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink("private.Qo3", PathOf("link.Qo3"));
+    EXPECT_EQ(Run({"run", "--line", "G=1/p/(p+2)", "--save", PathOf("link.Qo3")}), 0) << err;
+    EXPECT_TRUE(fs::is_symlink(PathOf("link.Qo3")));
+    EXPECT_EQ(FileBytes("private.Qo3"), ExampleFile);
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::mask,
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(StorageCliTest, SaveRefusesWhatIsNotARegularFile) {
+    const std::string fifo = PathOf("fifo.Qo3");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(Run({"run", "--line", "G=1", "--save", fifo}), 1);
+    EXPECT_EQ(err, "Pb Ecriture fichier : la destination est un tube nomme (FIFO), rien n'est ecrit\n");
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_EQ(Run({"run", "--line", "G=1", "--save", dir.string()}), 1);
+    EXPECT_EQ(err, "Pb Ecriture fichier : la destination est un dossier, rien n'est ecrit\n");
 }
 
 }  // namespace
