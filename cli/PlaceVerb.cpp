@@ -19,8 +19,9 @@ struct PlaceOptions {
 // cannot be read.
 bool ReadOptionalMemo(const std::string& path, std::vector<std::string>& lines, CliIo& io) {
     if (path.empty()) return true;
-    if (ReadMemoFile(path, lines)) return true;
-    io.err << "Lecture impossible du fichier " << path << '\n';
+    const std::string message = ReadMemoFile(path, lines);
+    if (message.empty()) return true;
+    io.err << message << '\n';
     return false;
 }
 

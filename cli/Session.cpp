@@ -1,12 +1,12 @@
 // cli/Session.cpp — leading options, the save and the table output shared by the verbs.
 #include "cli/Session.h"
 
+#include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <ostream>
-#include <sstream>
+#include <string_view>
 
+#include "core/Files.h"
 #include "core/Text.h"
 #include "formula/Describe.h"
 #include "formula/Script.h"
@@ -126,8 +126,8 @@ int RunLeadingOptions(const CLI::App& verb, Session& session, CliIo& io) {
         if (option == session.scriptOption) {
             const std::string& path = session.scripts.at(scriptIndex++);
             std::vector<std::string> lines;
-            if (!ReadMemoFile(path, lines)) {
-                io.err << "Lecture impossible du fichier " << path << '\n';
+            if (const std::string message = ReadMemoFile(path, lines); !message.empty()) {
+                io.err << message << '\n';
                 return ExitRefused;
             }
             if (const int status = RunMemo(lines); status != ExitOk) return status;
@@ -150,22 +150,28 @@ int FinishSession(const Session& session, CliIo& io, int status) {
     return status;
 }
 
-bool ReadMemoFile(const std::string& path, std::vector<std::string>& lines) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return false;
-    const std::string content{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    if (file.bad()) return false;
+std::string ReadMemoFile(const std::string& path, std::vector<std::string>& lines) {
+    std::string content;
+    const FileRead read =
+        ReadFileBounded(path, static_cast<std::size_t>(MaxConfigFileBytes), content);
+    if (read == FileRead::Unreadable) return "Lecture impossible du fichier " + path;
+    const auto breaks = static_cast<std::size_t>(std::count(content.begin(), content.end(), '\n'));
+    const std::size_t count = breaks + (content.empty() || content.back() == '\n' ? 0 : 1);
+    if (read == FileRead::TooLarge || count > static_cast<std::size_t>(MaxBufferLines)) {
+        return "Fichier Trop Volumineux : " + path;
+    }
     lines.clear();
+    lines.reserve(count);
     std::size_t start = 0;
     while (start < content.size()) {
         std::size_t end = content.find('\n', start);
         if (end == std::string::npos) end = content.size();
-        std::string line = content.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::string_view line(content.data() + start, end - start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         lines.push_back(Utf8ToCp1252(line));
         start = end + 1;
     }
-    return true;
+    return {};
 }
 
 void PrintShow(std::ostream& out) {

@@ -42,8 +42,8 @@ void AddSessionOptions(CLI::App& verb, Session& session);
 
 // Carries out --script, --line and --load in the order they stand; each memo runs as the entry
 // panel's "Executer les instructions", each load as the "Ouvrir" command. Returns ExitOk, or
-// ExitRefused at the first failure: a failing line (its message already on err), an unreadable
-// script file, a configuration file that does not exist ("Fichier de configuration
+// ExitRefused at the first failure: a failing line (its message already on err), a script file
+// that ReadMemoFile refuses, a configuration file that does not exist ("Fichier de configuration
 // introuvable : " and its name) or that does not load (its message on err, the table unchanged).
 int RunLeadingOptions(const CLI::App& verb, Session& session, CliIo& io);
 
@@ -52,9 +52,13 @@ int RunLeadingOptions(const CLI::App& verb, Session& session, CliIo& io);
 // for the table as it stands. Returns the status.
 int FinishSession(const Session& session, CliIo& io, int status);
 
-// The lines of a memo file, LF or CR LF, converted to the internal encoding. False when the
-// file cannot be read.
-bool ReadMemoFile(const std::string& path, std::vector<std::string>& lines);
+// The lines of a memo file (a script, a design), LF or CR LF, converted to the internal
+// encoding, read within the bounds of a configuration file. Returns the message for the
+// terminal, empty on success, `lines` then replaced:
+//   "Lecture impossible du fichier " + path  it cannot be opened or read (missing, a folder...)
+//   "Fichier Trop Volumineux : " + path      more than 7,999,999 bytes or 500,000 lines; no
+//                                            more than 8,000,000 bytes are ever read
+[[nodiscard]] std::string ReadMemoFile(const std::string& path, std::vector<std::string>& lines);
 
 // A real for JSON output: every finite real reads back to the same double; JSON has no
 // infinities or NaN, which are written null.

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "cli/Session.h"
 #include "tests/support/CliRunner.h"
 #include "tests/support/TestSupport.h"
 
@@ -21,7 +22,7 @@ protected:
         return path;
     }
     void TearDown() override {
-        for (const auto& f : files) std::filesystem::remove(f);
+        for (const auto& f : files) std::filesystem::remove_all(f);
         test::QorTest::TearDown();
     }
     std::vector<std::filesystem::path> files;
@@ -99,6 +100,60 @@ TEST_F(CliTest, AccentedInputIsReadAsUtf8) {
     const CliRun r = RunTool({"run", "--line", "é=1"});  // not an identifier: refused, not garbled
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Erreur Ligne n 1\nDestination incorrecte : \xC3\xA9\n");
+}
+
+TEST_F(CliTest, UnreadableAndOversizedMemoFilesAreRefused) {
+    const auto folder = std::filesystem::temp_directory_path() / "qor_cli_test_folder";
+    std::filesystem::create_directories(folder);
+    files.push_back(folder);
+    const auto manyLines = WriteFile("lines.txt", std::string(500'001, '\n'));
+    const std::string dir = folder.string();
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"run", "--script", dir}, "Lecture impossible du fichier " + dir},
+        {{"place", "--design", dir}, "Lecture impossible du fichier " + dir},
+        {{"place", "--results", dir}, "Lecture impossible du fichier " + dir},
+        {{"freq", "--script", dir}, "Lecture impossible du fichier " + dir},
+        {{"run", "--script", "/dev/zero"}, "Fichier Trop Volumineux : /dev/zero"},
+        {{"place", "--design", "/dev/zero"}, "Fichier Trop Volumineux : /dev/zero"},
+        {{"run", "--script", manyLines.string()}, "Fichier Trop Volumineux : " + manyLines.string()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[2]);
+        const CliRun r = RunTool(c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.message + "\n");
+    }
+}
+
+TEST_F(CliTest, MemoFilesAreReadWithinTheBoundsOfAConfigurationFile) {
+    struct Case {
+        const char* what;
+        std::string content;
+        bool accepted;
+        std::size_t lines;
+    };
+    const Case cases[] = {
+        {"7,999,999 bytes", std::string(7'999'999, 'x'), true, 1},
+        {"8,000,000 bytes", std::string(8'000'000, 'x'), false, 0},
+        {"500,000 lines", std::string(500'000, '\n'), true, 500'000},
+        {"500,000 lines and a last one without its break", std::string(500'000, '\n') + "x", false, 0},
+        {"CR LF and LF", "A=1\r\nB=2\nC=3", true, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = WriteFile("bounds.txt", c.content).string();
+        std::vector<std::string> lines{"kept"};
+        const std::string message = ReadMemoFile(path, lines);
+        EXPECT_EQ(message, c.accepted ? "" : "Fichier Trop Volumineux : " + path);
+        EXPECT_EQ(lines.size(), c.accepted ? c.lines : 1u);
+    }
+    std::vector<std::string> lines;
+    ASSERT_EQ(ReadMemoFile(WriteFile("crlf.txt", "A=1\r\nB=2\n").string(), lines), "");
+    EXPECT_EQ(lines, (std::vector<std::string>{"A=1", "B=2"}));
 }
 
 }  // namespace
