@@ -1,8 +1,8 @@
 // cli/CurveOutput.cpp — memo arguments and the CSV/PNG outputs of the curves verbs.
 #include "cli/CurveOutput.h"
 
-#include <fstream>
 #include <ostream>
+#include <sstream>
 
 #include "core/Text.h"
 
@@ -29,13 +29,16 @@ CLI::Validator ZoomCheck() {
         "");
 }
 
-bool WriteText(const std::string& path, const std::function<void(std::ostream&)>& write) {
-    std::ofstream file(path, std::ios::binary);
-    if (file) {
-        write(file);
-        file.close();
+// The line that names a file that could not be written, with the reason of a refusal.
+std::string WriteFailureLine(const std::string& path, const std::string& message) {
+    std::string line = "Ecriture impossible du fichier " + path;
+    if (message.size() > WriteFailureText.size() &&
+        message.compare(0, WriteFailureText.size(), WriteFailureText) == 0) {
+        line += Cp1252ToUtf8(std::string_view(message).substr(WriteFailureText.size()));
+    } else if (message != WriteFailureText) {
+        line += " : " + Cp1252ToUtf8(message);
     }
-    return static_cast<bool>(file);
+    return line;
 }
 
 }  // namespace
@@ -81,19 +84,23 @@ int ReadPictureTexts(const CurveOutputOptions& options, PictureOptions& picture,
     return ExitOk;
 }
 
-int WriteCurveOutputs(const CurveOutputOptions& options,
-                      const std::function<bool(const std::string& path)>& exportPicture,
-                      const std::function<void(std::ostream&)>& writeCsv, CliIo& io) {
-    if (!options.png.empty() && !exportPicture(options.png)) {
-        io.err << "Ecriture impossible du fichier " << options.png << '\n';
-        return ExitRefused;
+int WriteCurveOutputs(const CurveOutputOptions& options, const PictureExport& exportPicture,
+                      const std::function<void(std::ostream&)>& writeCsv, CliIo& io,
+                      ChunkWriter write) {
+    if (!options.png.empty()) {
+        if (const std::string message = exportPicture(options.png, write); !message.empty()) {
+            io.err << WriteFailureLine(options.png, message) << '\n';
+            return ExitRefused;
+        }
     }
     if (options.csv.empty()) {
         if (options.png.empty()) writeCsv(io.out);
         return ExitOk;
     }
-    if (!WriteText(options.csv, writeCsv)) {
-        io.err << "Ecriture impossible du fichier " << options.csv << '\n';
+    std::ostringstream csv;
+    writeCsv(csv);
+    if (const std::string message = ReplaceFileBytes(options.csv, csv.view(), write); !message.empty()) {
+        io.err << WriteFailureLine(options.csv, message) << '\n';
         return ExitRefused;
     }
     return ExitOk;

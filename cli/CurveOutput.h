@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/Session.h"
+#include "core/Files.h"
 #include "responses/PlotPicture.h"
 
 namespace qor {
@@ -31,12 +32,16 @@ void ReadMemoArguments(const CurveOutputOptions& options, std::vector<std::strin
 // message when they are given without --png or do not read.
 int ReadPictureTexts(const CurveOutputOptions& options, PictureOptions& picture, CliIo& io);
 
-// After a successful command: the PNG when --png is given (`exportPicture` writes it from the
-// picture options; false when the file cannot be written), then the CSV to --csv, or to the
-// output when no --png is given. ExitRefused, with the file named on err, when a file cannot be
-// written.
-int WriteCurveOutputs(const CurveOutputOptions& options,
-                      const std::function<bool(const std::string& path)>& exportPicture,
-                      const std::function<void(std::ostream&)>& writeCsv, CliIo& io);
+// Writes the picture to `path` with `write`; returns the message, empty on success.
+using PictureExport = std::function<std::string(const std::string& path, ChunkWriter write)>;
+
+// After a successful command: the PNG when --png is given (`exportPicture` renders it from the
+// picture options), then the CSV to --csv, or to the output when no --png is given. Each file is
+// made in memory and replaces its target through ReplaceFileBytes, with `write`. ExitRefused when
+// a file cannot be written: "Ecriture impossible du fichier " and its name on err, followed by
+// " : " and the reason when its target was refused; the former file is then left as it was.
+int WriteCurveOutputs(const CurveOutputOptions& options, const PictureExport& exportPicture,
+                      const std::function<void(std::ostream&)>& writeCsv, CliIo& io,
+                      ChunkWriter write = WriteChunk);
 
 }  // namespace qor

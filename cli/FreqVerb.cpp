@@ -53,7 +53,9 @@ int RunFreq(const CLI::App& command, Session& session, const FreqOptions& option
     if (status == ExitOk) {
         status = WriteCurveOutputs(
             options.output,
-            [&](const std::string& path) { return ExportFrequencyPicture(outcome, picture, path); },
+            [&](const std::string& path, ChunkWriter write) {
+                return ExportFrequencyPicture(outcome, picture, path, write);
+            },
             WriteFrequencyCsv, io);
     }
     FreeAll();  // as when the plot window closes

@@ -47,7 +47,9 @@ int RunTime(const CLI::App& command, Session& session, const TimeOptions& option
     if (status == ExitOk) {
         status = WriteCurveOutputs(
             options.output,
-            [&](const std::string& path) { return ExportTimePicture(outcome, picture, path); },
+            [&](const std::string& path, ChunkWriter write) {
+                return ExportTimePicture(outcome, picture, path, write);
+            },
             WriteTimeCsv, io);
     }
     FreeAll();

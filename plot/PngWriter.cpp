@@ -1,4 +1,5 @@
-// plot/PngWriter.cpp — RasterCanvas to PNG through libpng's simplified writer, into memory or a file.
+// plot/PngWriter.cpp — RasterCanvas to PNG through libpng's simplified writer, into memory, and
+// PNG files replaced from there.
 #include "plot/PngWriter.h"
 
 #include <png.h>
@@ -56,17 +57,15 @@ std::string EncodePng(const RasterCanvas& surface) {
     return std::string(reinterpret_cast<const char*>(buffer.get()), size);
 }
 
+std::string WritePngFile(const RasterCanvas& surface, const std::string& path, ChunkWriter write) {
+    if (path.empty()) return std::string(WriteFailureText);
+    const std::string bytes = EncodePng(surface);
+    if (bytes.empty()) return std::string(WriteFailureText);
+    return ReplaceFileBytes(path, bytes, write);
+}
+
 bool WritePng(const RasterCanvas& surface, const std::string& path) {
-    if (surface.Width() <= 0 || surface.Height() <= 0 || path.empty()) return false;
-    const std::vector<png_byte> rgb = RgbBytes(surface);
-    png_image image = RgbImage(surface);
-    // libpng reports its own failures through image.message and returns 0; it never longjmps out
-    // of the simplified API.
-    const int written = png_image_write_to_file(&image, path.c_str(), 0, rgb.data(),
-                                                static_cast<png_int_32>(3 * surface.Width()), nullptr);
-    const bool failed = written == 0 || PNG_IMAGE_FAILED(image);
-    png_image_free(&image);
-    return !failed;
+    return WritePngFile(surface, path).empty();
 }
 
 }  // namespace qor

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "core/Files.h"
 #include "plot/Canvas.h"
 
 namespace qor {
@@ -11,9 +12,13 @@ namespace qor {
 // simplified writer. Empty when the surface is empty or the encoding fails.
 [[nodiscard]] std::string EncodePng(const RasterCanvas& surface);
 
-// Writes the surface to `path` (created or replaced) as an 8-bit RGB PNG, row by row from the
-// top, through libpng's simplified writer. False when the surface is empty, the path is empty
-// or the file cannot be created or written.
+// Encodes the surface, then replaces `path` with the PNG through ReplaceFileBytes, so that a
+// failure leaves the former file as it was. Returns the message, empty on success ("Pb
+// Ecriture fichier" also when the surface is empty or the path is empty).
+[[nodiscard]] std::string WritePngFile(const RasterCanvas& surface, const std::string& path,
+                                       ChunkWriter write = WriteChunk);
+
+// WritePngFile as a flag: false on any failure.
 [[nodiscard]] bool WritePng(const RasterCanvas& surface, const std::string& path);
 
 }  // namespace qor

@@ -35,8 +35,9 @@ int ClientExtent(int wanted, double relLow, double relHigh, bool horizontal) {
     return guess;
 }
 
-bool ShowAndWrite(std::int32_t plotMode, std::int32_t contentIndicator, bool xScaleEnabled,
-                  bool yScaleEnabled, const PictureOptions& options, const std::string& path) {
+std::string ShowAndWrite(std::int32_t plotMode, std::int32_t contentIndicator, bool xScaleEnabled,
+                         bool yScaleEnabled, const PictureOptions& options, const std::string& path,
+                         ChunkWriter write) {
     gPlotWindow.PlotMode = plotMode;
     gPlotWindow.contentIndicator = contentIndicator;
     gPlotWindow.xScaleItemEnabled = xScaleEnabled;
@@ -45,7 +46,8 @@ bool ShowAndWrite(std::int32_t plotMode, std::int32_t contentIndicator, bool xSc
     InstallPlotRepaints(window);
     const bool shown = RenderPlotWindow(window, options);
     gPlotWindow.PlotMode = PlotModeNone;
-    return shown && WritePng(window.PaintBox1(), path);
+    if (!shown) return std::string(WriteFailureText);
+    return WritePngFile(window.PaintBox1(), path, write);
 }
 
 bool ReadSide(std::string_view text, int& side) {
@@ -98,16 +100,16 @@ bool RenderPlotWindow(PlotWindow& window, const PictureOptions& options) {
     return true;
 }
 
-bool ExportFrequencyPicture(const FrequencyOutcome& outcome, const PictureOptions& options,
-                            const std::string& path) {
+std::string ExportFrequencyPicture(const FrequencyOutcome& outcome, const PictureOptions& options,
+                                   const std::string& path, ChunkWriter write) {
     return ShowAndWrite(PlotModeFrequency, outcome.contentIndicator, outcome.xScaleEnabled,
-                        outcome.yScaleEnabled, options, path);
+                        outcome.yScaleEnabled, options, path, write);
 }
 
-bool ExportTimePicture(const TimeOutcome& outcome, const PictureOptions& options,
-                       const std::string& path) {
+std::string ExportTimePicture(const TimeOutcome& outcome, const PictureOptions& options,
+                              const std::string& path, ChunkWriter write) {
     return ShowAndWrite(PlotModeTime, outcome.contentIndicator, outcome.xScaleEnabled,
-                        outcome.yScaleEnabled, options, path);
+                        outcome.yScaleEnabled, options, path, write);
 }
 
 std::string ReadPictureSize(std::string_view text, int& width, int& height) {

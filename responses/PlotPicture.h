@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/Files.h"
 #include "plot/PlotWindow.h"
 #include "responses/FrequencyCurves.h"
 #include "responses/TimeSimulation.h"
@@ -44,13 +45,15 @@ void InstallPlotRepaints(PlotWindow& window);
 [[nodiscard]] bool RenderPlotWindow(PlotWindow& window, const PictureOptions& options);
 
 // After a successful frequency (time) command: PlotMode 3 (2), the outcome's content indicator
-// and scale items, the window rendered as above and its paint box written as a PNG file; then
-// PlotMode 1, as when the window closes. False when nothing was drawn or the file cannot be
-// written.
-[[nodiscard]] bool ExportFrequencyPicture(const FrequencyOutcome& outcome,
-                                          const PictureOptions& options, const std::string& path);
-[[nodiscard]] bool ExportTimePicture(const TimeOutcome& outcome, const PictureOptions& options,
-                                     const std::string& path);
+// and scale items, the window rendered as above and its paint box encoded as a PNG in memory,
+// which then replaces the file (WritePngFile); then PlotMode 1, as when the window closes.
+// Returns the message, empty on success; "Pb Ecriture fichier" when nothing was drawn.
+[[nodiscard]] std::string ExportFrequencyPicture(const FrequencyOutcome& outcome,
+                                                 const PictureOptions& options,
+                                                 const std::string& path,
+                                                 ChunkWriter write = WriteChunk);
+[[nodiscard]] std::string ExportTimePicture(const TimeOutcome& outcome, const PictureOptions& options,
+                                            const std::string& path, ChunkWriter write = WriteChunk);
 
 // "WxH" (or "WXH"): two decimal integers of 5..4096 without blanks or signs. Empty on success;
 // otherwise the message, which quotes the text.

@@ -75,22 +75,22 @@ TEST_P(GoldenPictureTest, DefaultPictureIsTheReviewedOne) {
                                    ("qor_golden_" + std::to_string(::getpid()) + "_" + c.name + ".png"))
                                       .string();
 
-    bool written = false;
+    std::string failure;  // the export's message, empty on success
     if (c.frequency) {
         FrequencyRequest request;
         request.typeIndex = c.typeIndex;
         const FrequencyOutcome outcome = OkFreqClick(request);
         ASSERT_EQ(outcome.message, "");
-        written = ExportFrequencyPicture(outcome, PictureOptions{}, drawnPath);
+        failure = ExportFrequencyPicture(outcome, PictureOptions{}, drawnPath);
     } else {
         TimeRequest request;
         request.typeIndex = c.typeIndex;
         const TimeOutcome outcome = OKTempClick(request);
         ASSERT_EQ(outcome.message, "");
-        written = ExportTimePicture(outcome, PictureOptions{}, drawnPath);
+        failure = ExportTimePicture(outcome, PictureOptions{}, drawnPath);
     }
     FreeAll();
-    ASSERT_TRUE(written) << drawnPath;
+    ASSERT_EQ(failure, "") << drawnPath;
 
     test::PngPicture expected;
     test::PngPicture drawn;

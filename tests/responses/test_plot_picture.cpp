@@ -1,8 +1,13 @@
 // The plot window's picture off screen: the client area for a paint box size, the --size and
 // --zoom texts, and qor-cli freq/time --png against the window itself.
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
+#include "cli/CurveOutput.h"
 #include "tests/support/CliRunner.h"
 #include "core/Text.h"
 #include "plot/PlotWindow.h"
@@ -198,6 +203,83 @@ TEST_F(PlotPictureTest, BadTextsAreUsageErrorsAndUnwritableFilesFail) {
         EXPECT_EQ(r.err, "Ecriture impossible du fichier /nonexistent-dir/x.png\n");
         EXPECT_EQ(AllocatedBytes, bytesAtStart);
     }
+}
+
+bool WriteHalfThenFail(std::FILE* file, std::string_view chunk) {
+    (void)std::fwrite(chunk.data(), 1, chunk.size() / 2, file);
+    return false;
+}
+
+std::string FileText(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(PlotPictureTest, CsvAndPngFailingMidwayLeaveTheFormerFiles) {
+    const std::string png = Path("a.png");
+    const std::string csv = Path("c.csv");
+    std::ofstream(png, std::ios::binary) << "former png";
+    std::ofstream(csv, std::ios::binary) << "former csv";
+    const FrequencyOutcome outcome = OkFreqClick(FrequencyRequest{});
+    ASSERT_EQ(outcome.message, "");
+    const PictureOptions picture;
+    const PictureExport exportPicture = [&](const std::string& path, ChunkWriter write) {
+        return ExportFrequencyPicture(outcome, picture, path, write);
+    };
+    const auto writeCsv = [](std::ostream& out) { out << std::string(100'000, 'c'); };
+    std::istringstream in;
+    std::ostringstream out;
+    std::ostringstream err;
+    CliIo io{in, out, err};
+    CurveOutputOptions options;
+    options.png = png;
+    options.csv = csv;
+    EXPECT_EQ(WriteCurveOutputs(options, exportPicture, writeCsv, io, WriteHalfThenFail), ExitRefused);
+    EXPECT_EQ(err.str(), "Ecriture impossible du fichier " + png + "\n");
+    options.png.clear();
+    err.str("");
+    EXPECT_EQ(WriteCurveOutputs(options, exportPicture, writeCsv, io, WriteHalfThenFail), ExitRefused);
+    EXPECT_EQ(err.str(), "Ecriture impossible du fichier " + csv + "\n");
+    EXPECT_EQ(FileText(png), "former png");
+    EXPECT_EQ(FileText(csv), "former csv");
+    const std::string prefix = std::filesystem::path(Path("")).filename().string();
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_NE(name.rfind(prefix, 0) == 0 && name.find(".~") != std::string::npos, true) << name;
+    }
+
+    options.png = png;
+    EXPECT_EQ(WriteCurveOutputs(options, exportPicture, writeCsv, io), ExitOk);
+    EXPECT_EQ(Picture(png).width, DefaultPictureWidth);
+    EXPECT_EQ(FileText(csv), std::string(100'000, 'c'));
+    FreeAll();
+}
+
+TEST_F(PlotPictureTest, CsvAndPngTargetsFollowTheRulesOfASave) {
+    namespace fs = std::filesystem;
+    const std::string fifo = Path("fifo");
+    const std::string csv = Path("c.csv");
+    const std::string link = Path("b.png");  // removed by TearDown, the link only
+    fs::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const char* option : {"--csv", "--png"}) {
+        SCOPED_TRACE(option);
+        const CliRun r = RunTool({"time", option, fifo});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "Ecriture impossible du fichier " + fifo +
+                             " : la destination est un tube nomme (FIFO), rien n'est ecrit\n");
+        EXPECT_TRUE(fs::is_fifo(fifo));
+    }
+    fs::remove(fifo);
+
+    std::ofstream(csv, std::ios::binary) << "former";
+    fs::permissions(csv, fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink(csv, link);
+    const CliRun r = RunTool({"time", "--csv", link});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(FileText(csv).rfind("curve,t,y\n", 0), 0u);
+    EXPECT_EQ(fs::status(csv).permissions() & fs::perms::mask, fs::perms::owner_read | fs::perms::owner_write);
 }
 
 }  // namespace
