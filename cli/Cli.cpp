@@ -2,6 +2,7 @@
 #include "cli/Cli.h"
 
 #include <algorithm>
+#include <exception>
 #include <istream>
 #include <ostream>
 
@@ -46,14 +47,9 @@ void FrenchLabels(CLI::App& app) {
     formatter->label("Needs", "Requiert");
 }
 
-}  // namespace
-
-int RunCli(std::span<const std::string> args, std::istream& in, std::ostream& out,
-           std::ostream& err) {
-    CliIo io{in, out, err};
-    CliSink sink(io);
-    SinkScope scope(&sink);
-
+int ParseAndRun(std::span<const std::string> args, CliIo& io) {
+    std::ostream& out = io.out;
+    std::ostream& err = io.err;
     CLI::App app("qor-cli : l'atelier QOR d'automatique lineaire, en ligne de commande", "qor-cli");
     FrenchLabels(app);
     app.set_help_flag("-h,--help", "Affiche cette aide et quitte");
@@ -92,14 +88,42 @@ int RunCli(std::span<const std::string> args, std::istream& in, std::ostream& ou
     }
 
     InitTransferTable();
-    try {
-        for (Verb& verb : verbs) {
-            if (verb.command->parsed()) return verb.run(io);
-        }
-    } catch (const FatalRaised&) {
-        return 70;
+    for (Verb& verb : verbs) {
+        if (verb.command->parsed()) return verb.run(io);
     }
     return ExitUsage;
+}
+
+}  // namespace
+
+int RunCli(std::span<const std::string> args, std::istream& in, std::ostream& out,
+           std::ostream& err) {
+    CliIo io{in, out, err};
+    CliSink sink(io);
+    SinkScope scope(&sink);
+
+    int status = ExitInternal;
+    try {
+        status = ParseAndRun(args, io);
+    } catch (const FatalRaised&) {
+        // Its message is already on err.
+    } catch (const std::exception& fault) {
+        err << "Erreur interne de qor-cli : " << fault.what() << '\n';
+    } catch (...) {
+        err << "Erreur interne de qor-cli : exception inconnue\n";
+    }
+    // Output that did not reach its destination is a failure, not a success.
+    bool delivered = false;
+    try {
+        delivered = static_cast<bool>(out.flush());
+    } catch (...) {
+        // A stream that throws on failure failed all the same.
+    }
+    if (!delivered) {
+        err << "Ecriture impossible sur la sortie standard\n";
+        if (status == ExitOk) status = ExitRefused;
+    }
+    return status;
 }
 
 }  // namespace qor

@@ -9,7 +9,10 @@ namespace qor {
 
 // Runs qor-cli with `args` (without the program name). Texts on the streams are UTF-8.
 // Returns the exit status: 0 success, 1 a refusal by the system (its message on `err`),
-// 2 a usage error. Installs its own message sink for the duration of the call.
+// 2 a usage error, 70 an internal fault (a FatalError message, or "Erreur interne de qor-cli : "
+// and the exception no command expected). Output that `out` could not take, or flush at the end,
+// turns a success into 1, with "Ecriture impossible sur la sortie standard" on `err`. No
+// exception leaves it. Installs its own message sink for the duration of the call.
 int RunCli(std::span<const std::string> args, std::istream& in, std::ostream& out,
            std::ostream& err);
 

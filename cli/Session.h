@@ -23,6 +23,8 @@ struct CliIo {
 inline constexpr int ExitOk = 0;
 inline constexpr int ExitRefused = 1;
 inline constexpr int ExitUsage = 2;
+// An internal fault: a FatalError, or an exception that no command expected.
+inline constexpr int ExitInternal = 70;
 
 struct Session {
     std::vector<std::string> scripts;  // --script FILE, one memo each

@@ -1,7 +1,12 @@
 // qor-cli run, in-process: exact output, exit statuses and the order of options.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <streambuf>
 
 #include "cli/Session.h"
 #include "tests/support/CliRunner.h"
@@ -154,6 +159,89 @@ TEST_F(CliTest, MemoFilesAreReadWithinTheBoundsOfAConfigurationFile) {
     std::vector<std::string> lines;
     ASSERT_EQ(ReadMemoFile(WriteFile("crlf.txt", "A=1\r\nB=2\n").string(), lines), "");
     EXPECT_EQ(lines, (std::vector<std::string>{"A=1", "B=2"}));
+}
+
+// A stream buffer that takes nothing.
+struct RefusingBuffer final : std::streambuf {
+    int overflow(int) override { return traits_type::eof(); }
+};
+
+TEST_F(CliTest, NoExceptionLeavesRunCli) {
+    RefusingBuffer refusing;
+    std::ostream out(&refusing);
+    out.exceptions(std::ios::badbit);  // the first write throws inside the command
+    std::istringstream in;
+    std::ostringstream err;
+    const std::vector<std::string> args{"run", "--line", "G=1", "--json"};
+    EXPECT_EQ(RunCli(args, in, out, err), 70);
+    EXPECT_EQ(err.str().rfind("Erreur interne de qor-cli : ", 0), 0u) << err.str();
+}
+
+TEST_F(CliTest, OutputThatCannotBeWrittenIsAFailure) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"freq"}, {"run", "--line", "G=1", "--json"}, {"--help"}}) {
+        SCOPED_TRACE(args[0]);
+        std::ofstream full("/dev/full");
+        ASSERT_TRUE(full.is_open());
+        std::istringstream in;
+        std::ostringstream err;
+        EXPECT_EQ(RunCli(args, in, full, err), 1);
+        EXPECT_EQ(err.str(), "Ecriture impossible sur la sortie standard\n");
+    }
+}
+
+// qor-cli run as a process with its stdout set up by `prepare`; its status and stderr.
+CliRun RunProcess(const std::vector<std::string>& args, void (*prepare)()) {
+    int errPipe[2];
+    if (::pipe(errPipe) != 0) return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(errPipe[1], 2);
+        ::close(errPipe[0]);
+        ::close(errPipe[1]);
+        prepare();
+        std::vector<char*> argv{const_cast<char*>(QOR_CLI_PATH)};
+        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        ::execv(QOR_CLI_PATH, argv.data());
+        ::_exit(127);
+    }
+    ::close(errPipe[1]);
+    CliRun run;
+    char piece[256];
+    for (ssize_t got; (got = ::read(errPipe[0], piece, sizeof piece)) > 0;) run.err.append(piece, static_cast<std::size_t>(got));
+    ::close(errPipe[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return run;
+}
+
+TEST_F(CliTest, TheToolReportsOutputLostOnItsStdout) {
+    struct Case {
+        const char* what;
+        void (*prepare)();
+    };
+    const Case cases[] = {
+        {"full", [] { ::dup2(::open("/dev/full", O_WRONLY), 1); }},
+        {"closed", [] { ::close(1); }},
+        {"pipe without reader", [] {
+             int out[2];
+             if (::pipe(out) == 0) {
+                 ::close(out[0]);
+                 ::dup2(out[1], 1);
+             }
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"freq"}, {"run", "--line", "G=1", "--json"}}) {
+            const CliRun r = RunProcess(args, c.prepare);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, "Ecriture impossible sur la sortie standard\n");
+        }
+    }
 }
 
 }  // namespace
