@@ -132,8 +132,9 @@ double ConstantInput(std::int16_t type) {
 // term in the same order.
 class Rkf45 {
 public:
-    Rkf45(const StateSpace& ss, const Vector<std::int16_t>& inputTypes, double hmax)
-        : ss_(ss), n_(ss.n), companion_(IsCompanionForm(ss)), hmax_(hmax), u_(ConstantInput(inputTypes[1])) {
+    Rkf45(const StateSpace& ss, const Vector<std::int16_t>& inputTypes, double hmin, double hmax)
+        : ss_(ss), n_(ss.n), companion_(IsCompanionForm(ss)), hmin_(hmin), hmax_(hmax),
+          u_(ConstantInput(inputTypes[1])) {
         const double* first = ss.A.Row(1);
         const double* c = ss.C.Row(1);
         for (int i = 0; i < n_; ++i) {
@@ -193,7 +194,8 @@ public:
         // no error at all, so that states beyond 2e15 keep their own relative tolerance.
         matching_ = largestRatio > 0.0 ? largestError_ / largestRatio : 1e9;
 
-        if (!(largestRatio <= 1.0)) return false;
+        accepted_ = largestRatio <= 1.0;
+        if (!accepted_) return false;
         for (int i = 0; i < n; ++i) {
             double sum = 0.0;
             for (int j = 0; j < Stages; ++j) sum += SolutionWeights[j] * k_[j][i];
@@ -202,8 +204,20 @@ public:
         return true;
     }
 
-    // The step to try after a step of length h, accepted or not.
+    // The step to try after the step of length h just tried.
     [[nodiscard]] double NextStep(double h) const {
+        const double next = ProposedStep(h);
+        // The control can propose less than the smallest step while the smallest would do: a
+        // rejected step cut far below it at once (the first step of span/200 over a long span,
+        // 1e6 s for a pole at -1), or an accepted step of about hmin shrunk by the safety
+        // factor. The step is raised to hmin then, so that an integration stops early only when
+        // a step of hmin itself is rejected.
+        if (next < hmin_ && (accepted_ || h > hmin_)) return hmin_;
+        return next;
+    }
+
+private:
+    [[nodiscard]] double ProposedStep(double h) const {
         if (largestError_ == 0.0) return h;
         // (T/E)^0.2 would exceed 1e60: the step is the largest one, and T/E is not formed,
         // since it would overflow.
@@ -213,7 +227,6 @@ public:
         return proposed > hmax_ ? hmax_ : proposed;
     }
 
-private:
     // The state at stage S: x + h·Σ_(j<S) a[S][j]·k_j, the sum from 0 with j ascending.
     template <int S>
     void StageState(double h) {
@@ -248,7 +261,9 @@ private:
     const StateSpace& ss_;
     int n_;
     bool companion_;
+    double hmin_;
     double hmax_;
+    bool accepted_ = false;
     double u_;
     double b1_ = 0.0;
     double d_ = 0.0;
@@ -268,7 +283,7 @@ bool Integrate(const StateSpace& ss, std::int32_t& count, const Vector<std::int1
     const double span = tf - t0;
     const double hmin = span / SmallestStepDivisor;
     const double interval = span / budget;
-    Rkf45 rkf(ss, inputTypes, span / LargestStepDivisor);
+    Rkf45 rkf(ss, inputTypes, hmin, span / LargestStepDivisor);
 
     double t = t0;
     double h = span / StepsPerSpan;
@@ -309,7 +324,7 @@ void DelayOutputs(const StateSpace& ss, std::int32_t& count, const Vector<std::i
 
     const double span = tf - t0;
     const double hmin = span / SmallestStepDivisor;
-    Rkf45 rkf(ss, inputTypes, span / LargestStepDivisor);
+    Rkf45 rkf(ss, inputTypes, hmin, span / LargestStepDivisor);
     double t = t0;
     double h = span / StepsPerSpan;
     while (i <= count) {
@@ -370,7 +385,8 @@ double StateOutput(const StateSpace& ss, const Vector<double>& x, const Vector<d
 }
 
 bool SimulateContinuous(const Transfer& t, std::int32_t& count, const Vector<std::int16_t>& inputTypes,
-                        double t0, double tf, Matrix& curve) {
+                        double t0, double tf, Matrix& curve, bool* stepTooLarge) {
+    if (stepTooLarge != nullptr) *stepTooLarge = false;
     Transfer work = t;
     const std::int16_t type = inputTypes[1];
     if (type == ResponseImpulse && !MultiplyByVariable(work.numerator)) return false;
@@ -394,6 +410,7 @@ bool SimulateContinuous(const Transfer& t, std::int32_t& count, const Vector<std
         simulate(ss);
     }
     FreeStateSpace(ss);
+    if (!success && stepTooLarge != nullptr) *stepTooLarge = true;
     return success;
 }
 
@@ -505,6 +522,7 @@ TimeOutcome OKTempClick(const TimeRequest& request) {
         }
         inputTypes[1] = results.responseType;
         bool success = false;
+        bool stepTooLarge = false;
         if (results.kinds[slot] == 2) {
             const double te = results.periods[slot];
             double span = duration;
@@ -519,13 +537,20 @@ TimeOutcome OKTempClick(const TimeRequest& request) {
         } else {
             results.counts[slot] = MaxPoints;
             success = SimulateContinuous(transfer, results.counts[slot], inputTypes, 0.0, duration,
-                                         results.curves[slot]);
+                                         results.curves[slot], &stepTooLarge);
         }
         if (std::string fault = FloatFaultMessage(); !fault.empty()) {
             FreeAll();
             results.counts = {};
             results.curveCount = 0;
             return finish(std::move(fault));
+        }
+        if (!success && stepTooLarge) {
+            // The response is realisable, but too fast for the duration: even the smallest step
+            // cannot hold the accuracy.
+            return finish("Simulation transfert n\xB0 " + FormatInt(b) +
+                          " impossible, le pas minimal (duree / 2E7) est trop grand pour la "
+                          "precision : reduire la duree");
         }
         if (!success) {
             return finish("Simulation transfert n\xB0 " + FormatInt(b) +

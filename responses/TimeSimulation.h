@@ -65,17 +65,19 @@ void StateDerivative(const StateSpace& ss, const Vector<double>& x, const Vector
 // with the floor MinTolerance. On entry `count` is the largest number of points to store into
 // columns 1.. of `curve` (rows 0 time, 1 output); on exit the number stored. A point is stored at
 // t0 and after each accepted step that ends at least (tf-t0)/count after the last stored point.
-// False (the response would hold Dirac impulses): an improper transformed transfer, a
-// polynomial beyond degree 50 for p·t or t/p, a negligible leading denominator coefficient, or
-// a step that fell under the smallest one before 5 points were stored (unless the budget was
-// used up). The integration also stops when the step size stops being a number; the caller
+// False when the response would hold Dirac impulses (an improper transformed transfer, a
+// polynomial beyond degree 50 for p·t or t/p, a negligible leading denominator coefficient), or
+// when a step of the smallest size was rejected before 5 points were stored (unless the budget
+// was used up); `*stepTooLarge`, when given, tells the latter. A step the control proposes
+// under the smallest one is raised to it, so that the integration stops early only when that
+// step fails. The integration also stops when the step size stops being a number; the caller
 // reads the floating-point flags for the fault. A delay τ > 0 of t shifts the response: the
 // points keep the times of the undelayed response, and one at time t' holds 0 when t' - τ < t0,
 // else the undelayed output at t' - τ (a second integration ending a step on each such time).
 // A delay beyond tf gives a curve of zeros.
 [[nodiscard]] bool SimulateContinuous(const Transfer& t, std::int32_t& count,
                                       const Vector<std::int16_t>& inputTypes, double t0, double tf,
-                                      Matrix& curve);
+                                      Matrix& curve, bool* stepTooLarge = nullptr);
 
 // `count` samples of the difference equation of a discrete transfer in q = z^-1, sampling
 // period te (s): sample i (time i·te) goes to column i+1 of `curve`. Inputs: impulse 1 then 0,
@@ -113,8 +115,10 @@ struct TimeOutcome {
 // digits), and each line's transfer (CalcTransfert) simulated into gTimeResults: continuous
 // lines over the duration with up to 5000 points, discrete lines for round(duration/Te) samples
 // (at least 1, at most 5000). A line that cannot be simulated stops the command with
-// "Simulation transfert n° " + line + " impossible, la sortie contient des impulsions de Dirac"
-// (the curves already simulated are kept until FreeAll); a transfer beyond degree 50 with
+// "Simulation transfert n° " + line + " impossible, la sortie contient des impulsions de Dirac",
+// or, when the smallest step of a continuous line cannot hold the accuracy, "Simulation
+// transfert n° " + line + " impossible, le pas minimal (duree / 2E7) est trop grand pour la
+// precision : reduire la duree" (the curves already simulated are kept until FreeAll); a transfer beyond degree 50 with
 // CalcTransfert's diagnostic, prefixed " Courbe n°" + line + ":" when there are several lines;
 // a floating-point fault with the fault's message, keeping no result. The first failure is
 // shown through ShowError and returned.

@@ -22,6 +22,12 @@ std::string Dirac(int line) {
               " impossible, la sortie contient des impulsions de Dirac");
 }
 
+std::string StepTooLarge(int line) {
+    return Cp("Simulation transfert n° " + std::to_string(line) +
+              " impossible, le pas minimal (duree / 2E7) est trop grand pour la precision : "
+              "reduire la duree");
+}
+
 class TimeTest : public test::ResponsesTest {
 protected:
     TimeOutcome Run(std::vector<std::string> lines, int type = 1, const std::string& duration = "1") {
@@ -167,7 +173,6 @@ TEST_F(TimeTest, PureGainAndEndpoints) {
 TEST_F(TimeTest, DiracRefusals) {
     struct Case { std::vector<std::string> lines; int type; int line; };
     const Case cases[] = {
-        {{"1/(p+1e9)"}, 1, 1},          // the first step falls under the smallest at once
         {{"(p+2)/(p+1)"}, 0, 1},        // p·G improper
         {{"p*p/(p+1)"}, 1, 1},
         {{"Z"}, 1, 1},                  // not causal
@@ -185,9 +190,47 @@ TEST_F(TimeTest, DiracRefusals) {
             EXPECT_GT(Count(1), 20);  // curves before the refused one stay
         }
     }
-    ASSERT_EQ(Run({"1/(p+1e9)"}).message, Dirac(1));
-    EXPECT_EQ(Count(1), 1);
+    ASSERT_EQ(Run({"Z"}).message, Dirac(1));
     EXPECT_FALSE(gTimeResults.curves[0].IsNull());  // kept until the next FreeAll
+}
+
+TEST_F(TimeTest, AResponseTooFastForTheSmallestStepSaysSo) {
+    struct Case { std::vector<std::string> lines; std::string duration; int line; };
+    const Case cases[] = {
+        {{"1/(p+1e9)"}, "1", 1},  // a step of 5e-8 s is far too long for a pole at -1e9
+        {{"1/(p+1)", "1/(p*p+2*0.2*p+1)"}, "5000000", 1},
+        {{"1/(p+1)", "1/(p*p+2*0.2*p+1)"}, "2000000", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines.back() + " over " + c.duration);
+        sink.errors.clear();
+        const TimeOutcome out = Run(c.lines, 1, c.duration);
+        EXPECT_EQ(out.message, StepTooLarge(c.line));
+        EXPECT_EQ(sink.errors, std::vector<std::string>{out.message});
+        EXPECT_LT(Count(c.line), 5);
+    }
+}
+
+TEST_F(TimeTest, ALongSpanIsComputedThoughItsFirstStepIsCutBelowTheSmallest) {
+    // Over 1e6 s the first step of 5000 s is rejected and cut under the smallest step of
+    // 0.05 s at once; steps of 0.05 s and more do for these transfers. The panel's two initial
+    // formulas, as one memo, with every response type; each settles long before 1000 s.
+    struct Case { int type; double settled; };  // settled: y(t)/t for the ramp, y(t) otherwise
+    for (const Case c : {Case{0, 0.0}, Case{1, 1.0}, Case{2, 1.0}}) {
+        SCOPED_TRACE(c.type);
+        ASSERT_EQ(Run({"1/(p+1)", "1/(p*p+2*0.2*p+1)"}, c.type, "1000000").message, "");
+        for (int curve = 1; curve <= 2; ++curve) {
+            const int n = Count(curve);
+            ASSERT_GT(n, 1000);
+            EXPECT_GT(Time(curve, n), 0.99e6);  // the points may be used up just before the end
+            for (int i = 2; i <= n; ++i) {
+                ASSERT_GE(Time(curve, i) - Time(curve, i - 1), 1e6 / MaxPoints);
+                if (Time(curve, i) < 1000) continue;
+                const double y = c.type == 2 ? Output(curve, i) / Time(curve, i) : Output(curve, i);
+                ASSERT_NEAR(y, c.settled, 1e-2) << curve << " at " << Time(curve, i);
+            }
+        }
+    }
 }
 
 TEST_F(TimeTest, DegreeFiftyLimits) {
