@@ -62,8 +62,11 @@ std::string DefaultPictureFileName() {
 }
 
 std::string SavePlotPicture(const PlotWindow& window, const std::string& path) {
-    if (WritePng(PlotPictureCopy(window, false), path)) return {};
-    std::string message = "Pb Ecriture fichier " + Utf8ToCp1252(path);
+    const std::string failure = WritePngFile(PlotPictureCopy(window, false), path);
+    if (failure.empty()) return {};
+    // The file's name, then the reason when the target was refused (" : la destination ...").
+    std::string message = std::string(WriteFailureText) + " " + Utf8ToCp1252(path);
+    if (failure.size() > WriteFailureText.size()) message += failure.substr(WriteFailureText.size());
     ShowError(message);
     return message;
 }

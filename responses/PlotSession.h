@@ -30,9 +30,10 @@ void EndPlotWindow();
 // or the response type ("Impulsionnelle.png", "Indicielle.png", "Rampe.png").
 [[nodiscard]] std::string DefaultPictureFileName();
 
-// "Enregistrer l'image...": the copy in colour written as PNG to `path`. Empty on success;
-// otherwise the message, already shown through ShowError. The path is in the system's encoding
-// (UTF-8).
+// "Enregistrer l'image...": the copy in colour written as PNG to `path`, which it replaces as a
+// save of the configuration file does (WritePngFile). Empty on success; otherwise "Pb Ecriture
+// fichier " + path, followed by the reason when the target was refused (a folder, a device...),
+// already shown through ShowError. The path is in the system's encoding (UTF-8).
 [[nodiscard]] std::string SavePlotPicture(const PlotWindow& window, const std::string& path);
 
 }  // namespace qor

@@ -111,6 +111,11 @@ TEST_F(PlotSessionTest, SavedPictureIsTheColourCopyAndAFailureIsReported) {
     const std::string message = SavePlotPicture(window, "/nonexistent-folder/Bode.png");
     EXPECT_EQ(message, "Pb Ecriture fichier /nonexistent-folder/Bode.png");
     EXPECT_EQ(sink.errors.back(), message);
+    // A folder where the picture would go is left alone, and the message says why.
+    const std::string folder = std::filesystem::temp_directory_path().string();
+    EXPECT_EQ(SavePlotPicture(window, folder),
+              "Pb Ecriture fichier " + folder + " : la destination est un dossier, rien n'est ecrit");
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
     EndPlotWindow();
 }
 
