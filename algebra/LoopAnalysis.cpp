@@ -73,6 +73,7 @@ AnalysedRoot Describe(const RootGroup& g, int kind, double period) {
 
 std::vector<AnalysedRoot> DescribeAll(const std::vector<RootGroup>& groups, int kind, double period) {
     std::vector<AnalysedRoot> roots;
+    roots.reserve(groups.size());
     for (const RootGroup& g : groups) roots.push_back(Describe(g, kind, period));
     std::sort(roots.begin(), roots.end(), [](const AnalysedRoot& a, const AnalysedRoot& b) {
         const double wa = a.naturalPulsation.value_or(Infinity);

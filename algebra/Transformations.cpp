@@ -3,6 +3,7 @@
 #include "algebra/Transformations.h"
 
 #include <cmath>
+#include <cstddef>
 #include <string>
 
 #include "algebra/Balance.h"
@@ -64,11 +65,11 @@ void ReduceToHessenberg(double* h, int r, double* v, double* w) {
         // From the left on rows k+1..r-1: column k becomes (alpha·scale, 0, ..., 0).
         for (int j = k + 1; j < r; ++j) w[j] = 0.0;
         for (int i = k + 1; i < r; ++i) {
-            const double* row = h + i * r;
+            const double* row = h + static_cast<std::ptrdiff_t>(i) * r;
             for (int j = k + 1; j < r; ++j) w[j] += v[i] * row[j];
         }
         for (int i = k + 1; i < r; ++i) {
-            double* row = h + i * r;
+            double* row = h + static_cast<std::ptrdiff_t>(i) * r;
             const double f = beta * v[i];
             for (int j = k + 1; j < r; ++j) row[j] -= f * w[j];
         }
@@ -78,7 +79,7 @@ void ReduceToHessenberg(double* h, int r, double* v, double* w) {
         // sums do not wait on one another.
         int i = 0;
         for (; i + 1 < r; i += 2) {
-            double* row0 = h + i * r;
+            double* row0 = h + static_cast<std::ptrdiff_t>(i) * r;
             double* row1 = row0 + r;
             double s0 = 0.0;
             double s1 = 0.0;
@@ -94,7 +95,7 @@ void ReduceToHessenberg(double* h, int r, double* v, double* w) {
             }
         }
         for (; i < r; ++i) {
-            double* row = h + i * r;
+            double* row = h + static_cast<std::ptrdiff_t>(i) * r;
             double s = 0.0;
             for (int j = k + 1; j < r; ++j) s += row[j] * v[j];
             s *= beta;
@@ -280,7 +281,7 @@ Polynomial CharacteristicPolynomial(const Matrix& m, int n) {
         const int storeSize = (r + 1) * (r + 2) / 2;
         Vector<double> work = AllocVector<double>(1, r * r + 2 * r + storeSize);
         double* h = work.first;
-        double* v = h + r * r;
+        double* v = h + static_cast<std::ptrdiff_t>(r) * r;
         double* w = v + r;
         double* store = w + r;
         for (int p = 0; p < r; ++p) {

@@ -152,7 +152,7 @@ std::string GenListeInst(std::string_view formula, InstructionList& instructions
         message = MsgMixedKinds;
     } else if (StrictKinds && CommonPeriod < 0) {
         message = MsgMixedPeriods;
-    } else if (flags.continuousUsed && flags.zUsed) {
+    } else if (flags.continuousUsed && flags.zUsed) {  // NOLINT(bugprone-branch-clone): the same message, checked after the periods
         message = MsgMixedKinds;
     }
     if (!message.empty()) {

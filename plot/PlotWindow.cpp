@@ -31,8 +31,11 @@ bool Contains(const GraphState& g, int x, int y) {
 PlotWindow::PlotWindow() = default;
 
 void PlotWindow::SetRepaint(std::int32_t plotMode, PlotRepaint repaint) {
-    if (plotMode == PlotModeFrequency) frequencyRepaint = std::move(repaint);
-    if (plotMode == PlotModeTime) timeRepaint = std::move(repaint);
+    if (plotMode == PlotModeFrequency) {
+        frequencyRepaint = std::move(repaint);
+    } else if (plotMode == PlotModeTime) {
+        timeRepaint = std::move(repaint);
+    }
 }
 
 void PlotWindow::SetClientArea(int left, int top, int width, int height) {

@@ -92,7 +92,7 @@ std::string CompileCurveFormulas(const std::vector<std::string>& lines, CurveLis
         }
         if (message.empty()) continue;
         if (lines.size() > 1) {
-            message = " Courbe n\xB0" + FormatInt(static_cast<long long>(i + 1)) + ":" + message;
+            message = " Courbe n\xB0" + FormatInt(static_cast<long long>(i) + 1) + ":" + message;
         }
         return CutText(message);
     }
