@@ -53,7 +53,7 @@ int ParseAndRun(std::span<const std::string> args, CliIo& io) {
     CLI::App app("qor-cli : l'atelier QOR d'automatique lineaire, en ligne de commande", "qor-cli");
     FrenchLabels(app);
     app.set_help_flag("-h,--help", "Affiche cette aide et quitte");
-    app.set_version_flag("--version", std::string("qor-cli ") + "0.1.0", "Affiche la version et quitte");
+    app.set_version_flag("--version", std::string("qor-cli ") + QorVersion(), "Affiche la version et quitte");
     app.require_subcommand(1);
     app.fallthrough(false);
 
@@ -95,6 +95,8 @@ int ParseAndRun(std::span<const std::string> args, CliIo& io) {
 }
 
 }  // namespace
+
+const char* QorVersion() { return QOR_VERSION; }
 
 int RunCli(std::span<const std::string> args, std::istream& in, std::ostream& out,
            std::ostream& err) {

@@ -7,6 +7,17 @@
 
 namespace qor {
 
+// Exit statuses of qor-cli (documented in the README; scripts rely on them).
+inline constexpr int ExitOk = 0;
+inline constexpr int ExitRefused = 1;  // a refusal by the system, or output lost on stdout
+inline constexpr int ExitUsage = 2;
+// An internal inconsistency ended the command: a FatalError, or an exception that no command
+// expected. No input should cause it.
+inline constexpr int ExitInternal = 70;
+
+// The version of the build, as `qor-cli --version` prints it.
+[[nodiscard]] const char* QorVersion();
+
 // Runs qor-cli with `args` (without the program name). Texts on the streams are UTF-8.
 // Returns the exit status: 0 success, 1 a refusal by the system (its message on `err`),
 // 2 a usage error, 70 an internal fault (a FatalError message, or "Erreur interne de qor-cli : "

@@ -3,6 +3,7 @@
 // (--save) and the table's output (--show, --json).
 #pragma once
 
+#include "cli/Cli.h"
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -18,13 +19,6 @@ struct CliIo {
     std::ostream& out;
     std::ostream& err;
 };
-
-// Exit statuses.
-inline constexpr int ExitOk = 0;
-inline constexpr int ExitRefused = 1;
-inline constexpr int ExitUsage = 2;
-// An internal fault: a FatalError, or an exception that no command expected.
-inline constexpr int ExitInternal = 70;
 
 struct Session {
     std::vector<std::string> scripts;  // --script FILE, one memo each

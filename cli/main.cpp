@@ -40,6 +40,6 @@ int main(int argc, char** argv) {
         return qor::RunCli(args, std::cin, std::cout, std::cerr);
     } catch (...) {
         std::fputs("Erreur interne de qor-cli : exception inconnue\n", stderr);
-        return 70;
+        return qor::ExitInternal;
     }
 }

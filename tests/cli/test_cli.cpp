@@ -166,6 +166,12 @@ struct RefusingBuffer final : std::streambuf {
     int overflow(int) override { return traits_type::eof(); }
 };
 
+TEST_F(CliTest, VersionIsTheProjects) {
+    const test::CliRun run = test::RunTool({"--version"});
+    EXPECT_EQ(run.status, ExitOk);
+    EXPECT_EQ(run.out, std::string("qor-cli ") + QOR_PROJECT_VERSION + "\n");
+}
+
 TEST_F(CliTest, NoExceptionLeavesRunCli) {
     RefusingBuffer refusing;
     std::ostream out(&refusing);
@@ -173,7 +179,8 @@ TEST_F(CliTest, NoExceptionLeavesRunCli) {
     std::istringstream in;
     std::ostringstream err;
     const std::vector<std::string> args{"run", "--line", "G=1", "--json"};
-    EXPECT_EQ(RunCli(args, in, out, err), 70);
+    EXPECT_EQ(RunCli(args, in, out, err), ExitInternal);
+    static_assert(ExitInternal == 70, "the status scripts and the README rely on");
     EXPECT_EQ(err.str().rfind("Erreur interne de qor-cli : ", 0), 0u) << err.str();
 }
 
