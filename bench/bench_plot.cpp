@@ -58,7 +58,7 @@ FrequencyOutcome WorkloadBode() {
     request.w0Text = "1e-2";
     request.w1Text = "1e2";
     request.pointsText = "5000";
-    const FrequencyOutcome outcome = OkFreqClick(request);
+    FrequencyOutcome outcome = OkFreqClick(request);
     Require(outcome.message.empty(), "the frequency command");
     return outcome;
 }

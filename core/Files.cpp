@@ -27,9 +27,9 @@
 namespace qor {
 namespace {
 
-constexpr std::size_t ReadPieceBytes = 64 * 1024;
+constexpr std::size_t ReadPieceBytes = std::size_t{64} * 1024;
 // Size of the pieces a replacement writes.
-constexpr std::size_t ChunkBytes = 64 * 1024;
+constexpr std::size_t ChunkBytes = std::size_t{64} * 1024;
 // Fresh random names tried before giving up; a clash is already most unlikely.
 constexpr int NameAttempts = 16;
 // A temporary's name keeps at most this much of the target's, so that with ".~" and the random

@@ -148,11 +148,12 @@ std::string GenListeInst(std::string_view formula, InstructionList& instructions
     }
     ListFree(names);
 
-    if (StrictKinds && flags.discreteUsed && flags.continuousUsed) {
+    // The same message twice: mixed kinds are checked before mixed periods, z with p after them.
+    if (StrictKinds && flags.discreteUsed && flags.continuousUsed) {  // NOLINT(bugprone-branch-clone)
         message = MsgMixedKinds;
     } else if (StrictKinds && CommonPeriod < 0) {
         message = MsgMixedPeriods;
-    } else if (flags.continuousUsed && flags.zUsed) {  // NOLINT(bugprone-branch-clone): the same message, checked after the periods
+    } else if (flags.continuousUsed && flags.zUsed) {
         message = MsgMixedKinds;
     }
     if (!message.empty()) {

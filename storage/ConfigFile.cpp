@@ -179,7 +179,7 @@ std::string LoadConfigBytes(std::string_view bytes, LineBuffer& buffer) {
 std::string SaveConfigBytes(std::string& bytes, LineBuffer& buffer) {
     ClearBuffer(buffer);
     if (std::string failure = WalkTable(gTable, buffer, FieldWrite); !failure.empty()) return failure;
-    bytes.assign(buffer.bytes.first, static_cast<std::size_t>(buffer.lastByte + 1));
+    bytes.assign(buffer.bytes.first, static_cast<std::size_t>(buffer.lastByte) + 1);
     return {};
 }
 

@@ -94,7 +94,7 @@ void InstallFrenchTranslations(QApplication& app) {
 }
 
 QString DocumentsFolder() {
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (!documents.isEmpty() && QDir(documents).exists()) return documents;
     return QDir::homePath();
 }

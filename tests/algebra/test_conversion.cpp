@@ -4,6 +4,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "tests/support/Polynomials.h"
 #include "tests/support/CliRunner.h"
 #include "formula/Conversion.h"
 #include "formula/Describe.h"
@@ -127,7 +128,7 @@ TEST_F(ConversionTest, FailuresLeaveTheSlotAsItWas) {
         EXPECT_EQ(ButtAppliqueTransformClick(dialog), c.message);
         EXPECT_EQ(sink.errors, std::vector<std::string>{c.message});
         EXPECT_EQ(dialog.periodText, c.periodAfter);
-        EXPECT_EQ(std::memcmp(&gTable.Transfers[1], &before, sizeof before), 0);
+        EXPECT_TRUE(test::SameBits(gTable.Transfers[1], before));
         EXPECT_EQ(gTable.Kinds[1].kind, 1);
         EXPECT_EQ(gTable.Kinds[1].transformation, 3);
         EXPECT_EQ(gTable.Kinds[1].period, 0.7);

@@ -286,7 +286,8 @@ std::vector<long double> ReferenceExp(const OwnedMatrix& a) {
         ++s;
     }
     const long double scale = std::ldexp(1.0L, -s);
-    std::vector<long double> x(n * n), term(n * n), sum(n * n), next(n * n);
+    const auto cells = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+    std::vector<long double> x(cells), term(cells), sum(cells), next(cells);
     for (int i = 0; i < n; ++i) {
         for (int j = 0; j < n; ++j) x[i * n + j] = scale * a(i + 1, j + 1);
         term[i * n + i] = 1;

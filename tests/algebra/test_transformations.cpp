@@ -32,7 +32,7 @@ Complex EvaluatePoly(const Polynomial& p, Complex x) {
 
 // C·(x·I − A)^-1·B + D by Gaussian elimination with partial pivoting in long double.
 Complex EvaluateStateSpace(const Matrix& a, const Matrix& b, const Matrix& c, double d, int n, Complex x) {
-    std::vector<Complex> m(n * n), rhs(n);
+    std::vector<Complex> m(static_cast<std::size_t>(n) * static_cast<std::size_t>(n)), rhs(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         for (int j = 0; j < n; ++j) m[i * n + j] = (i == j ? x : Complex(0)) - static_cast<long double>(a(i + 1, j + 1));
         rhs[i] = b(i + 1, 1);
@@ -255,7 +255,7 @@ TEST_F(TransformTest, CharacteristicPolynomialOfOrderFifty) {
     test::FillRandom(m, random, std::sqrt(3.0 / n));  // eigenvalues of modulus up to about 1
     const Polynomial p = CharacteristicPolynomial(m.m, n);
     for (const Complex x : {Complex(1.2L, 0), Complex(0, 0.9L), Complex(-0.7L, 0.8L)}) {
-        std::vector<Complex> a(n * n);
+        std::vector<Complex> a(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
         for (int i = 0; i < n; ++i) {
             for (int j = 0; j < n; ++j) a[i * n + j] = (i == j ? x : Complex(0)) - static_cast<long double>(m(i + 1, j + 1));
         }
@@ -526,7 +526,7 @@ TEST_F(TransformTest, RefusalsLeaveTransferAndKindUntouched) {
         Transfer t = c.t;
         TransferKind kind = c.kind;
         EXPECT_FALSE(ApplyTransformation(t, kind));
-        EXPECT_EQ(std::memcmp(&t, &c.t, sizeof t), 0);
+        EXPECT_TRUE(test::SameBits(t, c.t));
         EXPECT_EQ(kind.kind, c.kind.kind);
         EXPECT_EQ(kind.transformation, c.kind.transformation);
         EXPECT_EQ(kind.period, c.kind.period);

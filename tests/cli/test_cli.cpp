@@ -21,7 +21,7 @@ using test::RunTool;
 class CliTest : public test::QorTest {
 protected:
     std::filesystem::path WriteFile(const std::string& name, const std::string& content) {
-        const auto path = std::filesystem::temp_directory_path() / ("qor_cli_test_" + name);
+        auto path = std::filesystem::temp_directory_path() / ("qor_cli_test_" + name);
         std::ofstream(path, std::ios::binary) << content;
         files.push_back(path);
         return path;

@@ -25,7 +25,7 @@ protected:
     }
     // A double click on `line` of G's description; RealDigits must be as it was afterwards.
     InspectorEditOutcome Edit(int line, std::string_view name = "G") {
-        const InspectorEditOutcome outcome = ListCoeffsTransfertDblClick(line, name, dialog);
+        InspectorEditOutcome outcome = ListCoeffsTransfertDblClick(line, name, dialog);
         EXPECT_EQ(RealDigits, 5);
         return outcome;
     }

@@ -154,6 +154,7 @@ TEST_F(CanvasTest, DrawingOutsideIsClippedAndFarLinesStayCheap) {
     canvas.MoveTo(-1'000'000'000, -1'000'000'000);
     canvas.LineTo(1'000'000'000, 1'000'000'000);
     std::vector<Px> expected;
+    expected.reserve(16);
     for (int x = 0; x < 16; ++x) expected.push_back({x, 4});
     for (int i = 0; i < 10; ++i) {
         if (i != 4) expected.push_back({i, i});

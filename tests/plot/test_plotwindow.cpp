@@ -82,7 +82,7 @@ protected:
     const GraphState& Phase() const { return *gPlotWindow.secondGraph; }
     Rgb At(int x, int y) const { return window.PaintBox1().Pixel(x, y); }
     static Rgb Inverse(Rgb c) { return Rgb{~c.value & 0xFFFFFF}; }
-    Rgb Clean(int x, int y) const { return Rgb{clean[static_cast<std::size_t>(y * 525 + x)]}; }
+    Rgb Clean(int x, int y) const { return Rgb{clean[static_cast<std::size_t>(y) * 525 + static_cast<std::size_t>(x)]}; }
     ZoomRequest Drag(int fromX, int fromY, int toX, int toY) {
         window.PaintBox1MouseMove(false, fromX, fromY);
         window.PaintBox1MouseDown(MouseButton::Left, fromX, fromY);

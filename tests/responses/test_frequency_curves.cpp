@@ -307,7 +307,7 @@ TEST_F(FrequencyTest, FloatingPointFaultAbandonsTheCommand) {
 TEST_F(FrequencyTest, FreeAllReleasesAndCanRunTwice) {
     const std::int64_t before = AllocatedBytes;
     ASSERT_EQ(Run({"1/(p+1)"}).message, "");
-    EXPECT_GT(AllocatedBytes, before + 9 * 250 * 8);
+    EXPECT_GT(AllocatedBytes, before + std::int64_t{9} * 250 * 8);
     FreeAll();
     EXPECT_EQ(AllocatedBytes, before);
     FreeAll();

@@ -423,7 +423,7 @@ TEST_F(TimeTest, SimulateContinuousKeepsToTheBudget) {
 TEST_F(TimeTest, FreeAllReleasesTheCurveTables) {
     const std::int64_t before = AllocatedBytes;
     ASSERT_EQ(Run({"1/(p+1)"}).message, "");
-    EXPECT_GT(AllocatedBytes, before + 4 * 2 * MaxPoints * 8);  // all four tables
+    EXPECT_GT(AllocatedBytes, before + std::int64_t{4} * 2 * MaxPoints * 8);  // all four tables
     FreeAll();
     EXPECT_EQ(AllocatedBytes, before);
     FreeAll();

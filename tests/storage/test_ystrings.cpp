@@ -339,7 +339,7 @@ TEST_F(YstringsTest, StorageIsCountedAndKeptUntilReleased) {
     const std::int64_t before = AllocatedBytes;
     PrepareBuffer(buffer);
     const std::int64_t prepared = AllocatedBytes;
-    EXPECT_GE(prepared - before, std::int64_t{LineBufferCapacity} + 4 * MaxBufferLines);
+    EXPECT_GE(prepared - before, std::int64_t{LineBufferCapacity} + std::int64_t{4} * MaxBufferLines);
     ClearBuffer(buffer);
     EXPECT_EQ(AllocatedBytes, prepared);
     ReleaseBuffer(buffer);
