@@ -125,7 +125,7 @@ void BM_DrawTime(benchmark::State& state) {
     state.counters["points"] = gTimeResults.counts[0] + gTimeResults.counts[1] + gTimeResults.counts[2];
     FreeAll();
     ReleaseTransferTable();
-    StrictKinds = false;
+    gCompilation.StrictKinds = false;
 }
 BENCHMARK(BM_DrawTime)->Unit(benchmark::kMicrosecond);
 

@@ -97,7 +97,7 @@ void BM_TimeCommandStep(benchmark::State& state) {
     state.counters["points"] = gTimeResults.counts[0] + gTimeResults.counts[1] + gTimeResults.counts[2];
     FreeAll();
     ReleaseTransferTable();
-    StrictKinds = false;
+    gCompilation.StrictKinds = false;
 }
 BENCHMARK(BM_TimeCommandStep)->Unit(benchmark::kMicrosecond);
 

@@ -50,6 +50,8 @@ struct Vector {
     }
     [[nodiscard]] bool IsNull() const { return first == nullptr; }
     [[nodiscard]] int Size() const { return upper - lower + 1; }
+    // The same block with the same bounds (not the same elements).
+    friend bool operator==(const Vector&, const Vector&) = default;
 };
 
 template <class T>

@@ -187,16 +187,16 @@ AnalysisOutcome AnalyseTransfer(std::string_view formula) {
     const std::string text = UpperCaseText(RemoveChar(CutText(formula), ' '));
     // One kind and one period, or the figures mean nothing; the setting other commands rely on
     // is given back.
-    const bool strictBefore = StrictKinds;
-    StrictKinds = true;
+    const bool strictBefore = gCompilation.StrictKinds;
+    gCompilation.StrictKinds = true;
     InstructionList instructions;
     std::string compiled = GenListeInst(text, instructions, 255);
-    StrictKinds = strictBefore;
+    gCompilation.StrictKinds = strictBefore;
     if (std::string message = std::move(compiled); !message.empty()) {
         ListFree(instructions);
         return Refuse(outcome, std::move(message));
     }
-    const double period = CommonPeriod;
+    const double period = gCompilation.CommonPeriod;
     ClearFloatFaults();
     std::int32_t kind = 1;
     Transfer t;

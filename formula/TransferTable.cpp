@@ -7,9 +7,9 @@ namespace qor {
 
 TransferTable gTable;
 NameList ReservedNames;
-double CommonPeriod = 1.0;
-bool StrictKinds = false;
-std::int32_t ResultKindCode = 0;
+CompilationState gCompilation;
+
+void ResetCompilationState() { gCompilation = CompilationState{}; }
 
 void ReleaseTransferTable() {
     ListFree(gTable.Names);

@@ -27,12 +27,19 @@ extern TransferTable gTable;
 // "P", "Z", "W", "PI" at positions 1..4.
 extern NameList ReservedNames;
 
-// Shared compilation state (see GenListeInst): the common sampling period of the discrete
-// transfers of the last formula (1.0 when none, -1.0 when they differ), whether compilation
-// refuses mixed kinds, and the kind code of the last successful compilation (1, 2 or 4).
-extern double CommonPeriod;
-extern bool StrictKinds;
-extern std::int32_t ResultKindCode;
+// Shared compilation state (see GenListeInst), one set for the whole process.
+struct CompilationState {
+    // The common sampling period of the discrete transfers of the last formula (1.0 when none,
+    // -1.0 when they differ).
+    double CommonPeriod = 1.0;
+    bool StrictKinds = false;  // compilation refuses mixed kinds and periods
+    // The kind code of the last successful compilation (1, 2 or 4); 0 before the first.
+    std::int32_t ResultKindCode = 0;
+    friend bool operator==(const CompilationState&, const CompilationState&) = default;
+};
+extern CompilationState gCompilation;
+// Start-up values of gCompilation.
+void ResetCompilationState();
 
 // Builds ReservedNames, sets RealDigits to 5, allocates the 50 slots (counted) and sets every
 // slot to 1/1, kind 1, transformation 1, period 1.0. Count is 0 and Names empty afterwards.

@@ -57,9 +57,10 @@ void ResolveName(std::int32_t& kind, std::int32_t& index, double& value, const N
     const TransferKind& slot = gTable.Kinds[k];
     if (slot.kind == 2) {
         if (flags.firstDiscrete) {
-            CommonPeriod = slot.period;
-        } else if (0.999 * slot.period > CommonPeriod || 1.0001 * slot.period < CommonPeriod) {
-            CommonPeriod = -1.0;
+            gCompilation.CommonPeriod = slot.period;
+        } else if (0.999 * slot.period > gCompilation.CommonPeriod ||
+                   1.0001 * slot.period < gCompilation.CommonPeriod) {
+            gCompilation.CommonPeriod = -1.0;
         }
         flags.firstDiscrete = false;
         flags.discreteUsed = true;
@@ -114,7 +115,7 @@ Transfer Load(std::int32_t operandKind, std::int32_t index, double value,
 
 std::string GenListeInst(std::string_view formula, InstructionList& instructions,
                          int maxMessageLength) {
-    CommonPeriod = 1.0;
+    gCompilation.CommonPeriod = 1.0;
     ListFree(instructions);
     KindFlags flags;
     const std::string text = UpperCaseText(RemoveChar(CutText(formula), ' '));
@@ -149,15 +150,16 @@ std::string GenListeInst(std::string_view formula, InstructionList& instructions
     ListFree(names);
 
     // The same message twice: mixed kinds are checked before mixed periods, z with p after them.
-    if (StrictKinds && flags.discreteUsed && flags.continuousUsed) {  // NOLINT(bugprone-branch-clone)
+    // NOLINTNEXTLINE(bugprone-branch-clone)
+    if (gCompilation.StrictKinds && flags.discreteUsed && flags.continuousUsed) {
         message = MsgMixedKinds;
-    } else if (StrictKinds && CommonPeriod < 0) {
+    } else if (gCompilation.StrictKinds && gCompilation.CommonPeriod < 0) {
         message = MsgMixedPeriods;
     } else if (flags.continuousUsed && flags.zUsed) {
         message = MsgMixedKinds;
     }
     if (!message.empty()) {
-        CommonPeriod = 1.0;
+        gCompilation.CommonPeriod = 1.0;
         ListFree(instructions);
         if (maxMessageLength >= 0 && message.size() > static_cast<std::size_t>(maxMessageLength)) {
             message.resize(static_cast<std::size_t>(maxMessageLength));
@@ -165,11 +167,11 @@ std::string GenListeInst(std::string_view formula, InstructionList& instructions
         return message;
     }
     if (flags.discreteUsed && !flags.continuousUsed) {
-        ResultKindCode = 2;
+        gCompilation.ResultKindCode = 2;
     } else if (flags.discreteUsed && flags.continuousUsed) {
-        ResultKindCode = 4;
+        gCompilation.ResultKindCode = 4;
     } else {
-        ResultKindCode = 1;
+        gCompilation.ResultKindCode = 1;
     }
     return {};
 }

@@ -41,6 +41,7 @@ struct TextSettings {
     std::int32_t hAlign = TextLeft;
     std::int32_t vAlign = TextBottom;
     std::int32_t direction = TextRightward;
+    friend bool operator==(const TextSettings&, const TextSettings&) = default;
 };
 extern TextSettings gText;
 void ResetTextSettings();

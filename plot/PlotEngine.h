@@ -53,6 +53,7 @@ struct PlotSettings {
     std::int32_t MaxIntervals = 15;
     double xIndexScale = 1.0;  // without X data, X of point k is (k + offset) x scale
     double xIndexOffset = 0.0;
+    friend bool operator==(const PlotSettings&, const PlotSettings&) = default;
 };
 extern PlotSettings gPlot;
 

@@ -87,8 +87,10 @@ std::string CompileCurveFormulas(const std::vector<std::string>& lines, CurveLis
                                   ? std::string("Ligne Trop Longue")
                                   : GenListeInst(line, lists[i], static_cast<int>(MaxTextLength));
         if (kinds != nullptr) {
-            (*kinds)[i] = ResultKindCode;
-            if (ResultKindCode == 2 && periods != nullptr) (*periods)[i] = CommonPeriod;
+            (*kinds)[i] = gCompilation.ResultKindCode;
+            if (gCompilation.ResultKindCode == 2 && periods != nullptr) {
+                (*periods)[i] = gCompilation.CommonPeriod;
+            }
         }
         if (message.empty()) continue;
         if (lines.size() > 1) {
@@ -287,7 +289,7 @@ FrequencyOutcome OkFreqClick(const FrequencyRequest& request) {
     };
 
     FreeAll();
-    StrictKinds = false;  // one formula may mix kinds and periods here
+    gCompilation.StrictKinds = false;  // one formula may mix kinds and periods here
     if (std::string message = CompileCurveFormulas(request.lines, lists); !message.empty()) {
         return fail(std::move(message));
     }

@@ -487,13 +487,15 @@ TimeOutcome OKTempClick(const TimeRequest& request) {
         return outcome;
     };
 
-    StrictKinds = true;  // a formula may not mix kinds nor periods here
+    gCompilation.StrictKinds = true;  // a formula may not mix kinds nor periods here
     std::string message = CompileCurveFormulas(request.lines, lists, &results.kinds, &results.periods);
     const int lineCount = static_cast<int>(request.lines.size());
-    ResultKindCode = results.kinds[0];
+    gCompilation.ResultKindCode = results.kinds[0];
     if (message.empty()) {
         for (int b = 2; b <= lineCount; ++b) {
-            if (results.kinds[CurveSlot(b)] != results.kinds[CurveSlot(b - 1)]) ResultKindCode = 4;
+            if (results.kinds[CurveSlot(b)] != results.kinds[CurveSlot(b - 1)]) {
+                gCompilation.ResultKindCode = 4;
+            }
         }
         results.curveCount = lineCount;
         results.responseType = static_cast<ResponseType>(static_cast<std::int64_t>(request.typeIndex) + 1);

@@ -53,6 +53,7 @@ struct ConfigFileState {
     std::string defaultExtension = "Qo3";
     std::string defaultDirectory;  // initial directory of both dialogs; empty: the working one
     LineBuffer buffer;              // storage allocated at first use, then kept
+    friend bool operator==(const ConfigFileState&, const ConfigFileState&) = default;
 };
 extern ConfigFileState gConfigFiles;
 // Releases the buffer's storage and restores the initial values.

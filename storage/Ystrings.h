@@ -32,6 +32,7 @@ struct LineBuffer {
     Vector<std::int32_t> lineStarts;  // 0 .. MaxBufferLines - 1
     std::int32_t capacity = 0;
     Vector<char> bytes;  // 0 .. LineBufferCapacity - 1
+    friend bool operator==(const LineBuffer&, const LineBuffer&) = default;
 };
 
 // Allocates the storage when the buffer has none; capacity := 8,000,000; line count := 0.

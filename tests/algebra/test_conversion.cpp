@@ -19,6 +19,11 @@ using test::Cp;
 
 class ConversionTest : public test::QorTest {
 protected:
+    // Its tests compile formulas, which leaves the kind and period of the last one.
+    void TearDown() override {
+        ResetCompilationState();
+        test::QorTest::TearDown();
+    }
     // Runs the script lines and opens the dialog on `name`, as the inspector's line 1 does.
     ConversionDialog Open(const std::vector<std::string>& script, const std::string& name) {
         EXPECT_EQ(ExecuteScript(script).failedLine, 0);

@@ -1,4 +1,5 @@
 // qor-cli analyse: the report in French, the same figures as one JSON object, and its failures.
+#include "formula/TransferTable.h"
 #include "tests/support/CliRunner.h"
 #include "tests/support/TestSupport.h"
 
@@ -8,7 +9,14 @@ namespace {
 using test::CliRun;
 using test::RunTool;
 
-class AnalyseVerbTest : public test::QorTest {};
+class AnalyseVerbTest : public test::QorTest {
+protected:
+    // Its tests compile formulas, which leaves the kind and period of the last one.
+    void TearDown() override {
+        ResetCompilationState();
+        test::QorTest::TearDown();
+    }
+};
 
 TEST_F(AnalyseVerbTest, ReportOfTheDefaultLoop) {
     const CliRun r = RunTool({"analyse", "--", "10/(p*(p+2))"});

@@ -9,6 +9,7 @@
 #include <streambuf>
 
 #include "cli/Session.h"
+#include "formula/TransferTable.h"
 #include "tests/support/CliRunner.h"
 #include "tests/support/TestSupport.h"
 
@@ -28,6 +29,7 @@ protected:
     }
     void TearDown() override {
         for (const auto& f : files) std::filesystem::remove_all(f);
+        ResetCompilationState();  // the runs compile formulas
         test::QorTest::TearDown();
     }
     std::vector<std::filesystem::path> files;

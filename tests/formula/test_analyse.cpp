@@ -24,6 +24,11 @@ double Db(double ratio) { return 20.0 * std::log10(ratio); }
 
 class AnalyseTest : public test::QorTest {
 protected:
+    // Its tests compile formulas, which leaves the kind and period of the last one.
+    void TearDown() override {
+        ResetCompilationState();
+        test::QorTest::TearDown();
+    }
     // Runs the lines, then sets the slot of `name` to `delay` (continuous) or `period` (discrete).
     void Define(const std::vector<std::string>& lines) { ASSERT_EQ(ExecuteScript(lines).failedLine, 0); }
     LoopAnalysis Analyse(const char* formula) {
@@ -247,7 +252,7 @@ TEST_F(AnalyseTest, FailuresAreShownAndReturned) {
     // Kinds may not be mixed, and the shared setting is given back.
     Define({"D=1/(1-0.5/z)", "G=1/(p+1)"});
     EXPECT_EQ(AnalyseTransfer("D*G").message, "Melange entre transferts discrets et continus ");
-    EXPECT_FALSE(StrictKinds);
+    EXPECT_FALSE(gCompilation.StrictKinds);
 }
 
 TEST_F(AnalyseTest, ReportOfTheDefaultLoop) {

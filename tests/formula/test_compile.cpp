@@ -13,6 +13,11 @@ using test::Cp;
 
 class CompileTest : public test::QorTest {
 protected:
+    // Its tests compile formulas, which leaves the kind and period of the last one.
+    void TearDown() override {
+        ResetCompilationState();
+        test::QorTest::TearDown();
+    }
     // Stores `formula` under `name` and makes the slot of the given kind and period.
     void Define(const std::string& name, const std::string& formula, int kind = 1, double period = 1.0) {
         ASSERT_EQ(ExecuteScript({name + "=" + formula}).failedLine, 0) << name;
@@ -45,9 +50,9 @@ TEST_F(CompileTest, ResultKindCodes) {
     const Case cases[] = {{"W", 1}, {"10", 1}, {"Z", 2}, {"H*H", 2}, {"G+H", 4}, {"_NG*_DH", 4}, {"2*PI*P", 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.formula);
-        ResultKindCode = 0;
+        gCompilation.ResultKindCode = 0;
         ASSERT_EQ(Compile(c.formula), "");
-        EXPECT_EQ(ResultKindCode, c.code);
+        EXPECT_EQ(gCompilation.ResultKindCode, c.code);
     }
 }
 
@@ -58,13 +63,13 @@ TEST_F(CompileTest, KindChecks) {
     EXPECT_EQ(Compile("Z*P"), mixed);  // z never meets anything continuous, strict or not
     EXPECT_EQ(Compile("Z*G"), mixed);
     EXPECT_EQ(Compile("G+H"), "");
-    StrictKinds = true;
+    gCompilation.StrictKinds = true;
     InstructionList list;
     EXPECT_EQ(GenListeInst("G+H", list, 255), mixed);
     EXPECT_EQ(ListFirst(list), nullptr);  // a kind refusal leaves the list empty
-    EXPECT_EQ(CommonPeriod, 1.0);
+    EXPECT_EQ(gCompilation.CommonPeriod, 1.0);
     EXPECT_EQ(Compile("_DH*3"), "");
-    EXPECT_EQ(CommonPeriod, 0.1);
+    EXPECT_EQ(gCompilation.CommonPeriod, 0.1);
 }
 
 TEST_F(CompileTest, PeriodToleranceIsAsymmetric) {
@@ -73,14 +78,14 @@ TEST_F(CompileTest, PeriodToleranceIsAsymmetric) {
     Define("C", "1/(1-0.5/z)", 2, 0.2);
     const std::string periods = Cp("Transferts discrets de Périodes d'échantillonnage différentes ");
     EXPECT_EQ(Compile("A*B"), "");
-    EXPECT_EQ(CommonPeriod, 0.1);
+    EXPECT_EQ(gCompilation.CommonPeriod, 0.1);
     EXPECT_EQ(Compile("B*A"), "");
-    EXPECT_EQ(CommonPeriod, -1.0);  // 0.1 lies below 0.10005 by more than 0.01 %
+    EXPECT_EQ(gCompilation.CommonPeriod, -1.0);  // 0.1 lies below 0.10005 by more than 0.01 %
     EXPECT_EQ(Compile("A*C"), "");
-    EXPECT_EQ(CommonPeriod, -1.0);
-    StrictKinds = true;
+    EXPECT_EQ(gCompilation.CommonPeriod, -1.0);
+    gCompilation.StrictKinds = true;
     EXPECT_EQ(Compile("A*C"), periods);
-    EXPECT_EQ(CommonPeriod, 1.0);
+    EXPECT_EQ(gCompilation.CommonPeriod, 1.0);
     EXPECT_EQ(Compile("B*A"), periods);
 }
 

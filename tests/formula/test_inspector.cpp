@@ -23,6 +23,10 @@ protected:
         QorTest::SetUp();
         ASSERT_EQ(ExecuteScript(DefaultScript()).failedLine, 0);  // G = 1/(p^2+2p), C, H
     }
+    void TearDown() override {
+        ResetCompilationState();  // the script and the inspector compile formulas
+        QorTest::TearDown();
+    }
     // A double click on `line` of G's description; RealDigits must be as it was afterwards.
     InspectorEditOutcome Edit(int line, std::string_view name = "G") {
         InspectorEditOutcome outcome = ListCoeffsTransfertDblClick(line, name, dialog);

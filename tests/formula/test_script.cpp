@@ -11,7 +11,14 @@ namespace {
 
 using test::Cp;
 
-class ScriptTest : public test::QorTest {};
+class ScriptTest : public test::QorTest {
+protected:
+    // Its tests compile formulas, which leaves the kind and period of the last one.
+    void TearDown() override {
+        ResetCompilationState();
+        test::QorTest::TearDown();
+    }
+};
 
 TEST_F(ScriptTest, DefaultScriptFillsThreeSlots) {
     ASSERT_EQ(ExecuteScript(DefaultScript()).failedLine, 0);

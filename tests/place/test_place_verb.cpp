@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/Cli.h"
+#include "formula/TransferTable.h"
 #include "tests/support/TestSupport.h"
 
 namespace qor {
@@ -25,6 +26,7 @@ protected:
     }
     void TearDown() override {
         std::filesystem::remove_all(folder);
+        ResetCompilationState();  // the runs compile formulas
         test::QorTest::TearDown();
     }
     std::filesystem::path folder =

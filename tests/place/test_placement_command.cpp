@@ -19,7 +19,14 @@ namespace {
 
 using test::Cp;
 
-class PlacementCommandTest : public test::QorTest {};
+class PlacementCommandTest : public test::QorTest {
+protected:
+    // Its tests compile formulas, which leaves the kind and period of the last one.
+    void TearDown() override {
+        ResetCompilationState();
+        test::QorTest::TearDown();
+    }
+};
 
 const std::string Success = "Placement de poles effectue, Fermer La fiche pour Retour A QOR";
 

@@ -25,17 +25,9 @@ inline void PrintTo(const PixelPoint& p, std::ostream* os) { *os << "(" << p.x <
 
 namespace test {
 
-// Also resets the text settings, the plotting settings, the current plot and the plot
-// window's shared state.
-class PlotTest : public QorTest {
-protected:
-    void SetUp() override {
-        QorTest::SetUp();
-        ResetTextSettings();
-        ResetPlotSettings();
-        ResetPlotWindowState();
-    }
-};
+// The fixture of the plotting suites (QorTest resets the text and plot settings, the current
+// plot and the plot window's state).
+class PlotTest : public QorTest {};
 
 struct Px {
     int x;

@@ -18,6 +18,10 @@ protected:
         PlotTest::SetUp();
         gText.PaintArea = PaintRect{0, 0, Width - 1, Height - 1};
     }
+    void TearDown() override {
+        ResetTextSettings();
+        PlotTest::TearDown();
+    }
     static constexpr int Width = 300;
     static constexpr int Height = 300;
     RasterCanvas canvas{Width, Height};

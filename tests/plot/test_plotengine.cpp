@@ -45,6 +45,11 @@ protected:
         UseArea(101, 101);
         gPlot.decorations = false;
     }
+    void TearDown() override {
+        ResetTextSettings();
+        ResetPlotSettings();
+        PlotTest::TearDown();
+    }
     void Draw(Call& c) { Draw(canvas, c); }
     static void Draw(Canvas& surface, Call& c) {
         const PlotRequest request{.xDataFlag = c.xDataFlag, .autoScale = c.autoScale,

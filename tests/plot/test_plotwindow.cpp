@@ -77,6 +77,10 @@ protected:
         ASSERT_FALSE(window.FormShow());
         clean = window.PaintBox1().Pixels();
     }
+    void TearDown() override {
+        ResetTextSettings();  // the window's repaints set the paint area
+        PlotTest::TearDown();
+    }
     // Rectangles on the 525 x 310 paint box: magnitude x 52..472, y 170..294; phase y 15..139.
     const GraphState& Magnitude() const { return *gPlotWindow.firstGraph; }
     const GraphState& Phase() const { return *gPlotWindow.secondGraph; }

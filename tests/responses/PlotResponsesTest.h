@@ -15,14 +15,14 @@ inline constexpr Rgb Green{0x008000};
 inline constexpr Rgb Purple{0x800080};
 inline constexpr Rgb Aqua{0x00FFFF};
 
-// Clean results, text and plotting settings and plot window state.
+// Clean results (QorTest resets the text and plot settings and the plot window's state).
 class PlotResponsesTest : public ResponsesTest {
 protected:
-    void SetUp() override {
-        ResponsesTest::SetUp();
-        ResetTextSettings();
+    // The repaints set the titles and the paint area of what they draw.
+    void TearDown() override {
         ResetPlotSettings();
-        ResetPlotWindowState();
+        ResetTextSettings();
+        ResponsesTest::TearDown();
     }
 };
 

@@ -22,6 +22,7 @@ protected:
     void TearDown() override {
         ResetFrequencyResults();
         ResetTimeResults();
+        ResetCompilationState();  // Define and the commands compile formulas
         QorTest::TearDown();
     }
 

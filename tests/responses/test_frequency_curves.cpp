@@ -77,11 +77,11 @@ TEST_F(FrequencyTest, CompileCurveFormulasRefusals) {
 }
 
 TEST_F(FrequencyTest, DefaultPanelGivesTwoCurvesOnTheGrid) {
-    StrictKinds = true;
+    gCompilation.StrictKinds = true;
     const FrequencyOutcome out = OkFreqClick(FrequencyRequest{});
     EXPECT_EQ(out.message, "");
     EXPECT_TRUE(sink.errors.empty());
-    EXPECT_FALSE(StrictKinds);
+    EXPECT_FALSE(gCompilation.StrictKinds);
     EXPECT_EQ(out.w0Text, "0.01");
     EXPECT_EQ(out.w1Text, "100");
     EXPECT_EQ(out.pointsText, "250");
@@ -173,7 +173,7 @@ TEST_F(FrequencyTest, EmptyMemoAndMixedKindsAreAccepted) {
 
     Define("G", "1/(p+1)");
     Define("H", "1/(1-0.5/Z)", 2, 0.1);
-    StrictKinds = true;
+    gCompilation.StrictKinds = true;
     EXPECT_EQ(Run({"G+H"}, "1e-2", "1e2", "250", 1).message, "");
     EXPECT_EQ(gFrequencyResults.plotType, PlotBlack);
 }

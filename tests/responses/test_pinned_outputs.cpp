@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "storage/ConfigFile.h"
 #include "tests/plot/PngTestSupport.h"
 #include "tests/responses/PlotResponsesTest.h"
 #include "tests/support/CliRunner.h"
@@ -64,6 +65,7 @@ class PinnedOutputTest : public test::PlotResponsesTest {
 protected:
     void TearDown() override {
         std::filesystem::remove(PicturePath());
+        ResetConfigFileState();  // every case loads the workload file
         PlotResponsesTest::TearDown();
     }
     // One file per process: the cases of this suite and of other builds may run at once.

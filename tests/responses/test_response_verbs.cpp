@@ -6,6 +6,7 @@
 
 #include "tests/support/CliRunner.h"
 #include "core/Text.h"
+#include "storage/ConfigFile.h"
 #include "tests/responses/ResponsesTest.h"
 
 namespace qor {
@@ -131,6 +132,7 @@ TEST_F(VerbTest, TimeOfALoadedDelayedTransfer) {
            "TRF(1).Den(0) :  1.0E+0000\r\nTRF(1).Den(1) :  1.0E+0000\r\n";
     const CliRun r = RunTool({"time", "--load", path.string(), "G"});
     std::filesystem::remove(path);
+    ResetConfigFileState();  // the loaded file's name stays the current one
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<std::string> lines = Lines(r.out);
     ASSERT_EQ(lines.size(), 28u);  // the 27 points of the undelayed response

@@ -324,15 +324,15 @@ TEST_F(TimeTest, MixedMemoAndSharedState) {
     Define("H", "1/(1-0.5/Z)", 2, 0.1);
     Define("G", "1/(p+1)");
     ASSERT_EQ(Run({"G", "H"}).message, "");
-    EXPECT_TRUE(StrictKinds);
-    EXPECT_EQ(ResultKindCode, 4);
+    EXPECT_TRUE(gCompilation.StrictKinds);
+    EXPECT_EQ(gCompilation.ResultKindCode, 4);
     EXPECT_EQ(gTimeResults.curveCount, 2);
     EXPECT_EQ(gTimeResults.kinds[0], 1);
     EXPECT_EQ(gTimeResults.kinds[1], 2);
     EXPECT_GT(Count(1), 20);
     EXPECT_EQ(Count(2), 10);
     ASSERT_EQ(Run({"H", "H*H"}).message, "");
-    EXPECT_EQ(ResultKindCode, 2);
+    EXPECT_EQ(gCompilation.ResultKindCode, 2);
     ASSERT_EQ(Run({"G+H"}).message, "Melange entre transferts discrets et continus ");
     ASSERT_EQ(Run({"G", "G+H"}).message, Cp(" Courbe n°2:Melange entre transferts discrets et continus "));
 }

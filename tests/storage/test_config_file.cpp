@@ -138,6 +138,7 @@ protected:
     void TearDown() override {
         ReleaseBuffer(buffer);
         ResetConfigFileState();
+        ResetCompilationState();  // the scripts of the tests compile formulas
         fs::remove_all(dir);
         QorTest::TearDown();
     }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "formula/TransferTable.h"
+#include "storage/ConfigFile.h"
 #include "tests/support/CliRunner.h"
 #include "tests/storage/ExampleFile.h"
 #include "tests/support/TestSupport.h"
@@ -37,6 +39,8 @@ protected:
     }
     void TearDown() override {
         fs::remove_all(dir);
+        ResetConfigFileState();  // the runs load and save files and compile formulas
+        ResetCompilationState();
         QorTest::TearDown();
     }
     std::string PathOf(const std::string& name) const { return (dir / name).string(); }

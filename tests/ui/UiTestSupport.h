@@ -21,6 +21,7 @@
 #include "storage/ConfigFile.h"
 #include "formula/TransferTable.h"
 #include "tests/support/CaptureSink.h"
+#include "tests/support/ProcessState.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "ui/Application.h"
 #include "ui/DesktopDialogs.h"
@@ -50,10 +51,7 @@ inline void ResetLibraryState(CaptureSink& sink) {
     SetMessageSink(&sink);
     FreeAll();
     InitTransferTable();
-    ResetConfigFileState();
-    ResetPlotWindowState();
-    StrictKinds = false;
-    CommonPeriod = 1.0;
+    ResetProcessState();
     RealDigits = 5;
 }
 
