@@ -17,7 +17,7 @@ namespace {
 // Fails the test when `state` differs from what `reset` makes of it, and leaves it reset.
 template <class State>
 void ExpectAtStartupValue(State& state, void (*reset)(), const char* name) {
-    const State left = state;
+    const State left = state;  // NOLINT(performance-unnecessary-copy-initialization): reset changes state
     reset();
     if (!(left == state)) {
         ADD_FAILURE() << name << " was left changed by this test; restore it before the test ends";
