@@ -46,8 +46,8 @@ Polynomial Reversed(const Polynomial& p) {
 // more roots at z = 0 (the difference of degrees).
 std::vector<RootGroup> NaturalRoots(const Polynomial& p, int kind, int atOrigin) {
     if (AllZero(p)) return {};
-    std::vector<RootGroup> groups = PolyRootGroups(kind == 2 ? Reversed(p) : p);
-    if (kind == 2 && atOrigin > 0) groups.push_back(RootGroup{Root{}, atOrigin});
+    std::vector<RootGroup> groups = PolyRootGroups(kind == DiscreteKind ? Reversed(p) : p);
+    if (kind == DiscreteKind && atOrigin > 0) groups.push_back(RootGroup{Root{}, atOrigin});
     return groups;
 }
 
@@ -55,7 +55,7 @@ AnalysedRoot Describe(const RootGroup& g, int kind, double period) {
     AnalysedRoot r;
     r.value = g.value;
     r.multiplicity = g.multiplicity;
-    if (kind == 2) {
+    if (kind == DiscreteKind) {
         if (g.value == Root{}) {
             r.equivalent = Root{-Infinity, 0.0};
             r.damping = 1.0;
@@ -86,13 +86,13 @@ std::vector<AnalysedRoot> DescribeAll(const std::vector<RootGroup>& groups, int 
 
 // Signed distance of a pole to the limit of stability: > 0 outside, relative to its size.
 double LimitDistance(Root pole, int kind) {
-    if (kind == 2) return std::abs(pole) - 1.0;
+    if (kind == DiscreteKind) return std::abs(pole) - 1.0;
     const double size = std::abs(pole);
     return size == 0.0 ? 0.0 : pole.real() / size;
 }
 
 bool AtDcPoint(Root r, int kind) {
-    return kind == 2 ? std::abs(r - 1.0) <= StabilityLimitTolerance : r == Root{};
+    return kind == DiscreteKind ? std::abs(r - 1.0) <= StabilityLimitTolerance : r == Root{};
 }
 
 int CountAtDcPoint(const std::vector<AnalysedRoot>& roots, int kind) {
@@ -156,11 +156,12 @@ struct OpenLoop {
     double nyquist;  // π/T for a discrete loop
 
     Polar At(double w) const {
-        const bool atNyquist = kind == 2 && w >= nyquist;
-        const Polar n = kind == 2 ? DiscretePolar(num, w, period, atNyquist) : ContinuousPolar(num, w);
-        const Polar d = kind == 2 ? DiscretePolar(den, w, period, atNyquist) : ContinuousPolar(den, w);
+        const bool discrete = kind == DiscreteKind;
+        const bool atNyquist = discrete && w >= nyquist;
+        const Polar n = discrete ? DiscretePolar(num, w, period, atNyquist) : ContinuousPolar(num, w);
+        const Polar d = discrete ? DiscretePolar(den, w, period, atNyquist) : ContinuousPolar(den, w);
         Polar l{n.logAbs - d.logAbs, n.unit * std::conj(d.unit)};
-        if (kind == 1 && delay != 0.0) l.unit *= std::polar(1.0, -w * delay);
+        if (kind == ContinuousKind && delay != 0.0) l.unit *= std::polar(1.0, -w * delay);
         return l;
     }
 };
@@ -287,7 +288,7 @@ void FindCrossovers(LoopAnalysis& a) {
     if (largest == 0.0) smallest = largest = 1.0;
     double low = 1e-3 * smallest;
     double high = 1e3 * largest;
-    if (a.kind == 2) {
+    if (a.kind == DiscreteKind) {
         high = loop.nyquist;
         low = std::min(low, 1e-3 * high);
     }
@@ -299,7 +300,7 @@ void FindCrossovers(LoopAnalysis& a) {
         if (!((lowSlope < 0 && f < 0.0) || (lowSlope > 0 && f > 0.0))) break;
         low /= 10.0;
     }
-    if (a.kind == 1) {
+    if (a.kind == ContinuousKind) {
         const int highSlope = a.numerator.degree - a.denominator.degree;
         for (int k = 0; k < MaxWideningDecades; ++k) {
             const double f = loop.At(high).logAbs;
@@ -342,7 +343,7 @@ void FindCrossovers(LoopAnalysis& a) {
     // A pure delay turns the phase without end: the phase crossings are sought up to a few
     // turns beyond the gain crossovers.
     double phaseHigh = high;
-    if (a.kind == 1 && a.delay > 0.0) {
+    if (a.kind == ContinuousKind && a.delay > 0.0) {
         const double lastGain = gainRoots.empty() ? 0.0 : gainRoots.back();
         phaseHigh = std::min(high, std::max(10.0 * lastGain, 20.0 * Pi / a.delay));
     }
@@ -613,11 +614,11 @@ void DiscreteStep(const LoopAnalysis& a, StepFigures& step) {
 
 void StepResponse(LoopAnalysis& a) {
     StepFigures& step = a.step;
-    if (a.kind == 1 && a.numerator.degree > a.denominator.degree) {
+    if (a.kind == ContinuousKind && a.numerator.degree > a.denominator.degree) {
         step.note = "impossible, transfert impropre : la sortie contient des impulsions de Dirac";
         return;
     }
-    if (a.kind == 2 && a.denominator.coeff[0] == 0.0) {
+    if (a.kind == DiscreteKind && a.denominator.coeff[0] == 0.0) {
         step.note = "impossible, transfert non causal";
         return;
     }
@@ -629,7 +630,7 @@ void StepResponse(LoopAnalysis& a) {
         step.note = "sans valeur finale (p\xF4les \xE0 la limite de stabilit\xE9)";
         return;
     }
-    if (a.kind == 1) {
+    if (a.kind == ContinuousKind) {
         ContinuousStep(a, step);
     } else {
         DiscreteStep(a, step);
@@ -643,9 +644,9 @@ void StepResponse(LoopAnalysis& a) {
 
 LoopAnalysis AnalyseLoop(const Transfer& t, int kind, double period) {
     LoopAnalysis a;
-    a.kind = kind == 2 ? 2 : 1;
+    a.kind = kind == DiscreteKind ? DiscreteKind : ContinuousKind;
     a.period = period;
-    a.delay = a.kind == 1 ? t.delay : 0.0;
+    a.delay = a.kind == ContinuousKind ? t.delay : 0.0;
     a.numerator = Trimmed(t.numerator);
     a.denominator = Trimmed(t.denominator);
     const int excess = a.numerator.degree - a.denominator.degree;  // poles at z = 0 when > 0
@@ -668,7 +669,7 @@ LoopAnalysis AnalyseLoop(const Transfer& t, int kind, double period) {
 
     a.integrators = std::max(0, CountAtDcPoint(a.poles, a.kind) - CountAtDcPoint(a.zeros, a.kind));
     if (a.integrators == 0) {
-        const double x = a.kind == 2 ? 1.0 : 0.0;
+        const double x = a.kind == DiscreteKind ? 1.0 : 0.0;
         const double n = RealHorner(a.numerator, x);
         const double d = RealHorner(a.denominator, x);
         if (d != 0.0) a.staticGain = n / d;

@@ -8,6 +8,7 @@
 
 #include "algebra/Polynomial.h"
 #include "algebra/Roots.h"
+#include "algebra/TransferKind.h"
 
 namespace qor {
 
@@ -59,9 +60,9 @@ struct StepFigures {
 };
 
 struct LoopAnalysis {
-    int kind = 1;         // 1 continuous, 2 discrete
-    double period = 1.0;  // s, discrete only
-    double delay = 0.0;   // s, continuous only
+    int kind = ContinuousKind;  // ContinuousKind or DiscreteKind
+    double period = 1.0;        // s, discrete only
+    double delay = 0.0;         // s, continuous only
     Polynomial numerator;    // leading zero coefficients dropped (degree 0 at least)
     Polynomial denominator;
     std::vector<AnalysedRoot> zeros;  // sorted by natural pulsation, then imaginary part descending
@@ -82,16 +83,16 @@ struct LoopAnalysis {
     StepFigures step;
 };
 
-// Analyses N/D·e^(-delay·p) (kind 1) or N(z^-1)/D(z^-1) with sampling period `period` (kind 2;
-// the delay is not used). Zeros and poles in z follow from the polynomials in z^-1, with the
-// difference of degrees as roots at z = 0. The crossings are sought on a logarithmic grid of
-// 200 points per decade, from 1e-3 times the smallest to 1e3 times the largest natural
-// pulsation of the zeros and poles (1 rad/s when there is none), the range widened by decades
-// (twelve at most) while the asymptotes of |L| can still cross 1; a discrete transfer stops at
-// the Nyquist pulsation π/T, a pure delay at max(10 × the last gain crossover, 20π/delay).
-// Each crossing is refined by Brent's method. The step response is computed exactly: through
-// the exponential of a balanced realisation for a continuous transfer (which must be proper),
-// through the recurrence for a discrete one (which must be causal).
+// Analyses N/D·e^(-delay·p) (ContinuousKind, and any other kind) or N(z^-1)/D(z^-1) with sampling
+// period `period` (DiscreteKind; the delay is not used). Zeros and poles in z follow from the
+// polynomials in z^-1, with the difference of degrees as roots at z = 0. The crossings are sought
+// on a logarithmic grid of 200 points per decade, from 1e-3 times the smallest to 1e3 times the
+// largest natural pulsation of the zeros and poles (1 rad/s when there is none), the range widened
+// by decades (twelve at most) while the asymptotes of |L| can still cross 1; a discrete transfer
+// stops at the Nyquist pulsation π/T, a pure delay at max(10 × the last gain crossover,
+// 20π/delay). Each crossing is refined by Brent's method. The step response is computed exactly:
+// through the exponential of a balanced realisation for a continuous transfer (which must be
+// proper), through the recurrence for a discrete one (which must be causal).
 // The denominator must not be all zero; the caller refuses that first.
 [[nodiscard]] LoopAnalysis AnalyseLoop(const Transfer& t, int kind, double period);
 

@@ -6,13 +6,27 @@
 
 namespace qor {
 
-// kind: 1 continuous ("CONTINU"), 2 discrete ("DISCRET"), anything else unknown ("INCONNU").
-// transformation: the conversion method code (continuous to discrete: 1 bilinear, 2 Tustin,
-// 3 delta, 4 zero-order hold; discrete to continuous: 1 to 3), preselected by the conversion
+// Kind codes. A stored transfer is continuous ("CONTINU") or discrete ("DISCRET"); any other
+// stored value is unknown ("INCONNU"). UnknownKind is the code the program itself uses for "not
+// known yet" (a compilation before its first stored operand, a name not in the table); MixedKind
+// is only a compilation's result, for formulas or lines that use both kinds, and is never stored.
+inline constexpr std::int32_t ContinuousKind = 1;
+inline constexpr std::int32_t DiscreteKind = 2;
+inline constexpr std::int32_t UnknownKind = -1;
+inline constexpr std::int32_t MixedKind = 4;
+
+// Transformation codes, one per conversion method; the same code names the method both ways.
+// Continuous to discrete offers all four, discrete to continuous the first three.
+inline constexpr std::int32_t TransformBilinear = 1;       // w = (1 - z^-1)/(1 + z^-1), no period
+inline constexpr std::int32_t TransformTustin = 2;         // p = (2/T)(1 - z^-1)/(1 + z^-1)
+inline constexpr std::int32_t TransformDelta = 3;          // p = (1 - z^-1)/T
+inline constexpr std::int32_t TransformZeroOrderHold = 4;  // (1 - z^-1)·Z{F(p)/p}, one way only
+
+// kind: a kind code. transformation: the conversion method code, preselected by the conversion
 // dialog. period: sampling period in seconds, meaningful for discrete transfers.
 struct TransferKind {
-    std::int32_t kind = 1;
-    std::int32_t transformation = 1;
+    std::int32_t kind = ContinuousKind;
+    std::int32_t transformation = TransformBilinear;
     double period = 1.0;
 };
 

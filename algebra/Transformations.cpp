@@ -429,15 +429,15 @@ bool ContinuousToDiscrete(Transfer& t, TransferKind& kind) {
     if (!DegreesInRange(t)) return false;
     const double period = kind.period;
     switch (kind.transformation) {
-        case 1: SubstituteHomographic(t, 1.0, -1.0, 1.0, 1.0); break;
-        case 2: SubstituteHomographic(t, 2.0 / period, -2.0 / period, 1.0, 1.0); break;
-        case 3: SubstituteHomographic(t, 1.0, -1.0, period, 0.0); break;
-        case 4:
+        case TransformBilinear: SubstituteHomographic(t, 1.0, -1.0, 1.0, 1.0); break;
+        case TransformTustin: SubstituteHomographic(t, 2.0 / period, -2.0 / period, 1.0, 1.0); break;
+        case TransformDelta: SubstituteHomographic(t, 1.0, -1.0, period, 0.0); break;
+        case TransformZeroOrderHold:
             if (!ZohDiscretise(t, period)) return false;
             break;
         default: return false;
     }
-    kind.kind = 2;
+    kind.kind = DiscreteKind;
     return true;
 }
 
@@ -445,12 +445,12 @@ bool DiscreteToContinuous(Transfer& t, TransferKind& kind) {
     if (!DegreesInRange(t)) return false;
     const double period = kind.period;
     switch (kind.transformation) {
-        case 1: SubstituteHomographic(t, 1.0, -1.0, 1.0, 1.0); break;
-        case 2: SubstituteHomographic(t, 1.0, -period / 2.0, 1.0, period / 2.0); break;
-        case 3: SubstituteHomographic(t, 1.0, -period, 1.0, 0.0); break;
+        case TransformBilinear: SubstituteHomographic(t, 1.0, -1.0, 1.0, 1.0); break;
+        case TransformTustin: SubstituteHomographic(t, 1.0, -period / 2.0, 1.0, period / 2.0); break;
+        case TransformDelta: SubstituteHomographic(t, 1.0, -period, 1.0, 0.0); break;
         default: return false;
     }
-    kind.kind = 1;
+    kind.kind = ContinuousKind;
     return true;
 }
 
@@ -458,9 +458,9 @@ bool ApplyTransformation(Transfer& t, TransferKind& kind) {
     Transfer converted = t;
     TransferKind convertedKind = kind;
     bool ok = false;
-    if (kind.kind == 1) {
+    if (kind.kind == ContinuousKind) {
         ok = ContinuousToDiscrete(converted, convertedKind);
-    } else if (kind.kind == 2) {
+    } else if (kind.kind == DiscreteKind) {
         ok = DiscreteToContinuous(converted, convertedKind);
     }
     if (!ok || !CoefficientsFinite(converted.numerator) ||

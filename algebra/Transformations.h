@@ -11,9 +11,9 @@
 
 namespace qor {
 
-// The title of each transformation code 1..4 (index code - 1) as the conversion choices show it:
-// bilinear, Tustin, delta, zero-order hold; 26 characters each, Windows-1252.
-inline constexpr std::array<std::string_view, 4> ConversionTitles = {
+// The title of each transformation code TransformBilinear..TransformZeroOrderHold (index
+// code - 1) as the conversion choices show it; 26 characters each, Windows-1252.
+inline constexpr std::array<std::string_view, TransformZeroOrderHold> ConversionTitles = {
     "Transform\xE9" "e Bilineaire de ",
     "Transform\xE9" "e de Tustin  de ",
     "Transform\xE9 en Delta    de ",
@@ -68,15 +68,16 @@ void SubstituteHomographic(Transfer& t, double a0, double a1, double b0, double 
 // realisation refuses, when τ/T is NaN, or when the result would exceed degree 50.
 [[nodiscard]] bool ZohDiscretise(Transfer& t, double period);
 
-// By kind.transformation with T = kind.period: 1 bilinear p = (1 − y)/(1 + y), 2 Tustin
-// p = (2/T)(1 − y)/(1 + y), 3 delta p = (1 − y)/T, 4 zero-order hold (y = z^-1). True and kind
-// code 2 on success; false for another code or a refused hold. Degrees must lie in 0..50.
+// By kind.transformation with T = kind.period: bilinear p = (1 − y)/(1 + y), Tustin
+// p = (2/T)(1 − y)/(1 + y), delta p = (1 − y)/T, zero-order hold (y = z^-1). True and kind
+// DiscreteKind on success; false for another code or a refused hold. Degrees must lie in 0..50.
 [[nodiscard]] bool ContinuousToDiscrete(Transfer& t, TransferKind& kind);
-// By kind.transformation: 1 bilinear y = (1 − w)/(1 + w), 2 Tustin y = (1 − pT/2)/(1 + pT/2),
-// 3 delta y = 1 − T·p. True and kind code 1 on success; false for another code (4 included).
+// By kind.transformation: bilinear y = (1 − w)/(1 + w), Tustin y = (1 − pT/2)/(1 + pT/2),
+// delta y = 1 − T·p. True and kind ContinuousKind on success; false for another code
+// (TransformZeroOrderHold included).
 [[nodiscard]] bool DiscreteToContinuous(Transfer& t, TransferKind& kind);
 
-// Converts the transfer in place by its kind (1 -> discrete, 2 -> continuous) with the
+// Converts the transfer in place by its kind (continuous -> discrete and back) with the
 // transformation code and period already in `kind` (they stay there). True when converted (the
 // kind code is then changed); false for another kind, a refused conversion, a degree outside
 // 0..50, or a result holding a non-finite coefficient (an overflow), and then the transfer and

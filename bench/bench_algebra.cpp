@@ -18,7 +18,7 @@ void RunZoh(benchmark::State& state, double delay) {
     source.delay = delay;
     for (auto _ : state) {
         Transfer t = source;
-        TransferKind kind{1, 4, 0.1};
+        TransferKind kind{ContinuousKind, TransformZeroOrderHold, 0.1};
         if (!ApplyTransformation(t, kind)) {
             state.SkipWithError("zero-order hold refused");
             break;

@@ -85,7 +85,7 @@ void StoreBenchTransfers() {
         ListAppend(gTable.Names, std::string(name));
         ++gTable.Count;
         gTable.Transfers[gTable.Count] = ReadTransfer(file);
-        gTable.Kinds[gTable.Count].kind = 1;
+        gTable.Kinds[gTable.Count].kind = ContinuousKind;
     }
 }
 

@@ -103,7 +103,7 @@ BENCHMARK(BM_TimeCommandStep)->Unit(benchmark::kMicrosecond);
 
 void BM_DiscreteStep(benchmark::State& state) {
     Transfer t = bench::ReadTransfer("tf10.txt");
-    TransferKind kind{1, 4, 0.1};  // zero-order hold, T = 0.1 s
+    TransferKind kind{ContinuousKind, TransformZeroOrderHold, 0.1};  // T = 0.1 s
     Require(ApplyTransformation(t, kind), "the zero-order hold of tf10");
     Vector<std::int16_t> types = AllocVector<std::int16_t>(1, 1);
     types[1] = ResponseStep;

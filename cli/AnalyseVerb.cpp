@@ -53,7 +53,8 @@ void WriteJson(const LoopAnalysis& a, std::ostream& out) {
     const char* stable = a.stability == Stability::Stable     ? "true"
                          : a.stability == Stability::Unstable ? "false"
                                                               : "\"limit\"";
-    out << "{\"kind\": " << a.kind << ", \"period\": " << (a.kind == 2 ? JsonReal(a.period) : "null")
+    out << "{\"kind\": " << a.kind
+        << ", \"period\": " << (a.kind == DiscreteKind ? JsonReal(a.period) : "null")
         << ", \"delay\": " << JsonReal(a.delay) << ",\n \"num\": " << Coefficients(a.numerator)
         << ", \"den\": " << Coefficients(a.denominator) << ",\n \"zeros\": " << EachRoot(a.zeros, Pair)
         << ",\n \"poles\": " << EachRoot(a.poles, Pair) << ",\n \"damping\": "

@@ -38,7 +38,7 @@ std::string PolynomialText(const Polynomial& p, int kind) {
         const double c = p.coeff[i];
         if (c == 0.0 && !(i == 0 && p.degree == 0)) continue;
         std::string power;
-        if (i > 0) power = kind == 2 ? "z^-" + FormatInt(i) : (i == 1 ? "p" : "p^" + FormatInt(i));
+        if (i > 0) power = kind == DiscreteKind ? "z^-" + FormatInt(i) : (i == 1 ? "p" : "p^" + FormatInt(i));
         const double size = std::fabs(c);
         std::string term = power.empty() ? Number(size) : (size == 1.0 ? power : Number(size) + "." + power);
         if (text.empty()) {
@@ -61,7 +61,7 @@ void RootLines(const char* title, const std::vector<AnalysedRoot>& roots, int ki
     lines.push_back(std::string(title) + " (" + FormatInt(count) + ") :");
     for (const AnalysedRoot& r : roots) {
         std::string line = "  " + ComplexText(r.value) + MultiplicityText(r.multiplicity);
-        if (kind == 2 && r.naturalPulsation) line += " (p = " + ComplexText(r.equivalent) + ")";
+        if (kind == DiscreteKind && r.naturalPulsation) line += " (p = " + ComplexText(r.equivalent) + ")";
         if (poles) {
             line += " : zeta = " + (r.damping ? Number(*r.damping) : std::string("-"));
             line += ", wn = " + Optional(r.naturalPulsation) + " rad/s";
@@ -75,7 +75,7 @@ std::string StabilityText(const LoopAnalysis& a) {
     if (a.stability == Stability::Stable) return prefix + "stable";
     if (a.stability == Stability::Limit) {
         return prefix + "\xE0 la limite (p\xF4les sur " +
-               (a.kind == 2 ? "le cercle unit\xE9)" : "l'axe imaginaire)");
+               (a.kind == DiscreteKind ? "le cercle unit\xE9)" : "l'axe imaginaire)");
     }
     std::string text = prefix + "instable, " + FormatInt(a.unstablePoles) +
                        (a.unstablePoles > 1 ? " p\xF4les instables" : " p\xF4le instable");
@@ -166,8 +166,8 @@ AnalysisOutcome& Refuse(AnalysisOutcome& outcome, std::string message) {
 
 std::vector<std::string> AnalysisReport(const LoopAnalysis& a) {
     std::vector<std::string> lines;
-    lines.push_back(a.kind == 2 ? "Type : DISCRET" : "Type : CONTINU");
-    lines.push_back(a.kind == 2 ? "P\xE9riode d'\xE9" "chantillonnage (s) : " + Number(a.period)
+    lines.push_back(a.kind == DiscreteKind ? "Type : DISCRET" : "Type : CONTINU");
+    lines.push_back(a.kind == DiscreteKind ? "P\xE9riode d'\xE9" "chantillonnage (s) : " + Number(a.period)
                                 : "Retard (s) : " + Number(a.delay));
     lines.push_back("Num\xE9rateur : " + PolynomialText(a.numerator, a.kind));
     lines.push_back("D\xE9nominateur : " + PolynomialText(a.denominator, a.kind));
@@ -198,16 +198,16 @@ AnalysisOutcome AnalyseTransfer(std::string_view formula) {
     }
     const double period = gCompilation.CommonPeriod;
     ClearFloatFaults();
-    std::int32_t kind = 1;
+    std::int32_t kind = ContinuousKind;
     Transfer t;
     std::string diagnostic = CalcTransfert(instructions, kind, t);
     ListFree(instructions);
     if (diagnostic.empty()) diagnostic = FloatFaultMessage();
     if (!diagnostic.empty()) return Refuse(outcome, std::move(diagnostic));
     if (AllZero(t.denominator)) return Refuse(outcome, "D\xE9nominateur nul : analyse impossible");
-    if (kind == 2) t.delay = 0.0;
+    if (kind == DiscreteKind) t.delay = 0.0;
 
-    outcome.analysis = AnalyseLoop(t, kind, kind == 2 ? period : 1.0);
+    outcome.analysis = AnalyseLoop(t, kind, kind == DiscreteKind ? period : 1.0);
     ClearFloatFaults();  // infinities met on the way are figures of the report, not faults
     outcome.lines = AnalysisReport(outcome.analysis);
     return outcome;

@@ -27,17 +27,17 @@ std::optional<ConversionChoices> FillConversionChoices(const TransferKind& kind,
     const std::string normalized = NormalizeName(name);
     int code = kind.transformation;
     ConversionChoices choices;
-    if (kind.kind == 1) {
-        if (code < 1 || code > 4) code = 4;
-        for (int j = 1; j <= 4; ++j) {
+    if (kind.kind == ContinuousKind) {
+        if (code < TransformBilinear || code > TransformZeroOrderHold) code = TransformZeroOrderHold;
+        for (int j = TransformBilinear; j <= TransformZeroOrderHold; ++j) {
             choices.items.push_back(CutText(normalized + "(Z)" + " <- " +
                                             std::string(ConversionTitles[j - 1]) + normalized +
-                                            (j == 1 ? "(W)" : "(P)")));
+                                            (j == TransformBilinear ? "(W)" : "(P)")));
         }
-    } else if (kind.kind == 2) {
-        if (code < 1 || code > 3) code = 1;
-        for (int j = 1; j <= 3; ++j) {
-            choices.items.push_back(CutText(normalized + (j == 1 ? "(W)" : "(P)") + " <- " +
+    } else if (kind.kind == DiscreteKind) {
+        if (code < TransformBilinear || code > TransformDelta) code = TransformBilinear;
+        for (int j = TransformBilinear; j <= TransformDelta; ++j) {
+            choices.items.push_back(CutText(normalized + (j == TransformBilinear ? "(W)" : "(P)") + " <- " +
                                             std::string(ConversionTitles[j - 1]) + normalized +
                                             "(Z)"));
         }
@@ -70,9 +70,9 @@ std::string OpenConversionDialog(std::string_view name, ConversionDialog& dialog
 std::string ConversionFormShow(ConversionDialog& dialog) {
     CheckSlot(dialog.slot);
     const TransferKind& kind = gTable.Kinds[dialog.slot];
-    if (kind.kind == 1) {
+    if (kind.kind == ContinuousKind) {
         dialog.title = "TRANSFORMATION CONTINU -> DISCRET";
-    } else if (kind.kind == 2) {
+    } else if (kind.kind == DiscreteKind) {
         dialog.title = "TRANSFORMATION DISCRET -> CONTINU";
     } else {
         std::string message = "TYPE DE TRANSFERT INCONNU";

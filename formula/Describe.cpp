@@ -24,8 +24,8 @@ void AppendCoefficients(std::vector<std::string>& lines, const Polynomial& p, co
 
 std::vector<std::string> DescribeTransfer(const Transfer& t, const TransferKind& kind) {
     const char* const prefix = "Type du Transfert : ";
-    if (kind.kind != 1 && kind.kind != 2) return {std::string(prefix) + "INCONNU"};
-    const bool continuous = kind.kind == 1;
+    if (kind.kind != ContinuousKind && kind.kind != DiscreteKind) return {std::string(prefix) + "INCONNU"};
+    const bool continuous = kind.kind == ContinuousKind;
     const int saved = RealDigits;
     RealDigits = 7;
     std::vector<std::string> lines;

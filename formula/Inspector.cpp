@@ -65,10 +65,10 @@ TransferView MetAJourBoutonsForTransfert(std::string_view comboText, int selecte
     if (k > 0) {
         const TransferKind& kind = gTable.Kinds[k];
         view.lines = DescribeTransfer(gTable.Transfers[k], kind);
-        view.deleteEnabled = kind.kind == 1 || kind.kind == 2;
+        view.deleteEnabled = kind.kind == ContinuousKind || kind.kind == DiscreteKind;
     } else {
         TransferKind unknown;
-        unknown.kind = -1;
+        unknown.kind = UnknownKind;
         view.lines = DescribeTransfer(Transfer{}, unknown);
     }
     if (selectedLine >= 1 && selectedLine <= static_cast<int>(view.lines.size())) {
@@ -99,8 +99,8 @@ InspectorEditOutcome ListCoeffsTransfertDblClick(int line, std::string_view comb
         const DigitsScope digits(EntryDigits);
         Transfer& transfer = gTable.Transfers[k];
         TransferKind& kind = gTable.Kinds[k];
-        const bool continuous = kind.kind == 1;
-        const bool known = continuous || kind.kind == 2;
+        const bool continuous = kind.kind == ContinuousKind;
+        const bool known = continuous || kind.kind == DiscreteKind;
         const int dn = transfer.numerator.degree;
         const int dd = transfer.denominator.degree;
         const int numeratorCoefficient = line - 3 - 1;

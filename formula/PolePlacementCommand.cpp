@@ -74,7 +74,7 @@ PlacementOutcome DeterminerCRRfSSfparplacementdepoles1Click(const PlacementScrip
     }
 
     // The design's kind: that of the first transfer, in the order A, B, RF, SF, DBF, which is
-    // neither of unknown kind (-1) nor a constant; when there is none, the first known kind.
+    // neither of unknown kind nor a constant; when there is none, the first known kind.
     // Scripts store a bare number as continuous, so a constant says nothing about the design:
     // like an unknown kind it takes the design's kind in the table and never causes the mixing
     // message.
@@ -82,14 +82,16 @@ PlacementOutcome DeterminerCRRfSSfparplacementdepoles1Click(const PlacementScrip
         const Transfer& t = gTable.Transfers[slot[i]];
         return t.numerator.degree == 0 && t.denominator.degree == 0;
     };
-    std::int32_t kind = -1;
-    for (std::size_t i = 0; i < DesignNames.size() && kind == -1; ++i) {
+    std::int32_t kind = UnknownKind;
+    for (std::size_t i = 0; i < DesignNames.size() && kind == UnknownKind; ++i) {
         if (!isConstant(i)) kind = gTable.Kinds[slot[i]].kind;
     }
-    for (std::size_t i = 0; i < DesignNames.size() && kind == -1; ++i) kind = gTable.Kinds[slot[i]].kind;
+    for (std::size_t i = 0; i < DesignNames.size() && kind == UnknownKind; ++i) {
+        kind = gTable.Kinds[slot[i]].kind;
+    }
     for (std::size_t i = 0; i < DesignNames.size(); ++i) {
         std::int32_t& own = gTable.Kinds[slot[i]].kind;
-        if (own == -1 || isConstant(i)) own = kind;
+        if (own == UnknownKind || isConstant(i)) own = kind;
         if (own != kind) return Refuse(outcome, "Melange Transfert Continus et Discrets");
     }
 

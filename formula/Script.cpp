@@ -39,7 +39,7 @@ LineOutcome ExecuteAssignment(std::string_view rawLine) {
         return outcome;
     }
     ClearFloatFaults();
-    std::int32_t kind = 1;
+    std::int32_t kind = ContinuousKind;
     Transfer t;
     outcome.diagnostic = CalcTransfert(instructions, kind, t);
     ListFree(instructions);
@@ -51,7 +51,7 @@ LineOutcome ExecuteAssignment(std::string_view rawLine) {
         ++gTable.Count;
         k = gTable.Count;
     }
-    if (kind == 2) t.delay = 0.0;
+    if (kind == DiscreteKind) t.delay = 0.0;
     gTable.Transfers[k] = t;
     gTable.Kinds[k].kind = kind;
     outcome.ok = true;

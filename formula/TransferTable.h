@@ -33,7 +33,8 @@ struct CompilationState {
     // -1.0 when they differ).
     double CommonPeriod = 1.0;
     bool StrictKinds = false;  // compilation refuses mixed kinds and periods
-    // The kind code of the last successful compilation (1, 2 or 4); 0 before the first.
+    // The kind code of the last successful compilation (ContinuousKind, DiscreteKind or
+    // MixedKind); 0 before the first.
     std::int32_t ResultKindCode = 0;
     friend bool operator==(const CompilationState&, const CompilationState&) = default;
 };

@@ -55,7 +55,7 @@ void ResolveName(std::int32_t& kind, std::int32_t& index, double& value, const N
     kind = q % 3 == 1 ? KindTransfer : (q % 3 == 2 ? KindNumerator : KindDenominator);
     index = k;
     const TransferKind& slot = gTable.Kinds[k];
-    if (slot.kind == 2) {
+    if (slot.kind == DiscreteKind) {
         if (flags.firstDiscrete) {
             gCompilation.CommonPeriod = slot.period;
         } else if (0.999 * slot.period > gCompilation.CommonPeriod ||
@@ -64,7 +64,7 @@ void ResolveName(std::int32_t& kind, std::int32_t& index, double& value, const N
         }
         flags.firstDiscrete = false;
         flags.discreteUsed = true;
-    } else if (slot.kind == 1) {
+    } else if (slot.kind == ContinuousKind) {
         flags.continuousUsed = true;
     }
 }
@@ -88,14 +88,14 @@ Transfer Load(std::int32_t operandKind, std::int32_t index, double value,
                 t.numerator.degree = 1;
                 t.numerator.coeff[0] = 0.0;
                 t.numerator.coeff[1] = 1.0;
-                kind = 1;
+                kind = ContinuousKind;
                 return t;
             }
             if (index == -1) {  // z = 1/(z^-1)
                 t.denominator.degree = 1;
                 t.denominator.coeff[0] = 0.0;
                 t.denominator.coeff[1] = 1.0;
-                kind = 2;
+                kind = DiscreteKind;
                 return t;
             }
             FatalError(fatalText);
@@ -167,11 +167,11 @@ std::string GenListeInst(std::string_view formula, InstructionList& instructions
         return message;
     }
     if (flags.discreteUsed && !flags.continuousUsed) {
-        gCompilation.ResultKindCode = 2;
+        gCompilation.ResultKindCode = DiscreteKind;
     } else if (flags.discreteUsed && flags.continuousUsed) {
-        gCompilation.ResultKindCode = 4;
+        gCompilation.ResultKindCode = MixedKind;
     } else {
-        gCompilation.ResultKindCode = 1;
+        gCompilation.ResultKindCode = ContinuousKind;
     }
     return {};
 }
@@ -179,7 +179,7 @@ std::string GenListeInst(std::string_view formula, InstructionList& instructions
 std::string CalcTransfert(const InstructionList& instructions, std::int32_t& kind,
                           Transfer& result) {
     constexpr int TempCount = 50;
-    std::int32_t decided = -1;
+    std::int32_t decided = UnknownKind;
     Transfer r = UnitTransfer();
     Vector<Transfer> temps = AllocVector<Transfer>(1, TempCount);
     std::string failure;
@@ -187,7 +187,7 @@ std::string CalcTransfert(const InstructionList& instructions, std::int32_t& kin
     for (ListNode<Instruction>* node = ListFirst(instructions); node != nullptr; node = node->next) {
         const Instruction& ins = node->payload;
         const bool binary = ins.opcode >= OpMul && ins.opcode <= OpSub;
-        if (decided == -1) {
+        if (decided == UnknownKind) {
             if (IsStoredKind(ins.kind1) && ins.index1 > 0) decided = gTable.Kinds[ins.index1].kind;
             if (binary && IsStoredKind(ins.kind2) && ins.index2 > 0) {
                 decided = gTable.Kinds[ins.index2].kind;
@@ -237,7 +237,7 @@ std::string CalcTransfert(const InstructionList& instructions, std::int32_t& kin
     FreeVector(temps, 1, TempCount);
     if (!failure.empty()) return failure;
 
-    if (decided == -1) decided = 1;
+    if (decided == UnknownKind) decided = ContinuousKind;
     // Common powers of the variable cancel: p/p is 1, p·p/p is p.
     while (r.denominator.coeff[0] == 0.0 && r.denominator.degree > 0 &&
            r.numerator.coeff[0] == 0.0 && r.numerator.degree > 0) {

@@ -16,7 +16,8 @@ namespace qor {
 // KindTransfer 0, Z -> KindTransfer -1, PI -> the number pi).
 // Sets CommonPeriod to 1.0 first, then to the period of the first discrete transfer used (or
 // -1.0 once two of them differ beyond 0.1 % upwards / 0.01 % downwards); ResultKindCode is
-// written on success: 2 discrete only, 4 both kinds, 1 otherwise.
+// written on success: DiscreteKind for discrete only, MixedKind for both, ContinuousKind
+// otherwise.
 // Returns the parser's message, or (the list then freed and empty)
 //   "Melange entre transferts discrets et continus " when StrictKinds and both kinds are used,
 //     or always when z meets anything continuous;

@@ -64,7 +64,7 @@ int PlotWindow::HitTest(int x, int y) const {
 void PlotWindow::ResizeChart() {
     const PlacedRect r = PlaceRect(client.left, client.top, client.width, client.height, 0.01,
                                    0.99, 0.1, 0.99);
-    if (gPlotWindow.contentIndicator >= 1) {
+    if (gPlotWindow.contentIndicator >= ContentOneGraph) {
         paintBoxPlace = ControlPlace{r.left, r.top, r.width, r.height};
         if (paintBox.Width() != r.width || paintBox.Height() != r.height) {
             paintBox.Resize(r.width, r.height);
@@ -75,7 +75,7 @@ void PlotWindow::ResizeChart() {
 
 bool PlotWindow::FormShow() {
     currentGraph = 0;
-    if (gPlotWindow.contentIndicator <= 0) return true;
+    if (gPlotWindow.contentIndicator < ContentOneGraph) return true;
     paintBoxVisible = true;
     popupEnabled[2] = gPlotWindow.yScaleItemEnabled;
     popupEnabled[3] = gPlotWindow.xScaleItemEnabled;

@@ -27,10 +27,16 @@ inline constexpr std::int32_t PlotModeNone = 1;
 inline constexpr std::int32_t PlotModeTime = 2;
 inline constexpr std::int32_t PlotModeFrequency = 3;
 
+// Content indicator codes: what the shown window holds. A code below ContentOneGraph closes the
+// window at once.
+inline constexpr std::int32_t ContentNothing = 0;
+inline constexpr std::int32_t ContentOneGraph = 1;
+inline constexpr std::int32_t ContentTwoGraphs = 2;  // Bode: magnitude and phase
+
 // State shared by the main window, the plot window and the repaint routines.
 struct PlotWindowState {
     std::int32_t PlotMode = PlotModeNone;  // set by the main window before showing the window
-    std::int32_t contentIndicator = 0;     // 2 Bode (two graphs), 1 one graph, 0 nothing to show
+    std::int32_t contentIndicator = ContentNothing;
     bool xScaleItemEnabled = true;          // pop-up item 3 when the window is shown
     bool yScaleItemEnabled = true;          // pop-up item 2 when the window is shown
     ZoomRequest zoomRequest{};

@@ -155,7 +155,7 @@ Lanes<L> DiscreteValue(const Polynomial& num, const Polynomial& den, const doubl
 template <int L>
 Lanes<L> StoredValue(int k, const Polynomial& num, const Polynomial& den, double delay, const double* w) {
     const TransferKind& kind = gTable.Kinds[k];
-    if (kind.kind == 2) {
+    if (kind.kind == DiscreteKind) {
         double c[L], s[L];
         for (int l = 0; l < L; ++l) {
             const double angle = -w[l] * kind.period;
@@ -164,7 +164,7 @@ Lanes<L> StoredValue(int k, const Polynomial& num, const Polynomial& den, double
         }
         return DiscreteValue<L>(num, den, c, s);
     }
-    // Kind 1, and any unknown kind code, is continuous.
+    // ContinuousKind, and any unknown kind code, is continuous.
     return ContinuousValue<L>(num, den, delay, w);
 }
 
@@ -439,7 +439,7 @@ void StoredRange(int k, const Polynomial& num, const Polynomial& den, double del
                  int count, double* re, double* im) {
     const TransferKind& kind = gTable.Kinds[k];
     const bool wide = QOR_HAS_WIDE && WideVectorsEnabled();
-    if (kind.kind == 2) {
+    if (kind.kind == DiscreteKind) {
 #if QOR_HAS_WIDE
         if (wide) return DiscreteRangeWide(num, den, kind.period, w, count, re, im);
 #endif

@@ -14,6 +14,7 @@
 #include "core/Text.h"
 #include "formula/TransferTable.h"
 #include "formula/U_qor.h"
+#include "plot/PlotWindow.h"
 #include "responses/FreqEvaluate.h"
 #include "responses/ResponseBuffers.h"
 
@@ -88,7 +89,7 @@ std::string CompileCurveFormulas(const std::vector<std::string>& lines, CurveLis
                                   : GenListeInst(line, lists[i], static_cast<int>(MaxTextLength));
         if (kinds != nullptr) {
             (*kinds)[i] = gCompilation.ResultKindCode;
-            if (gCompilation.ResultKindCode == 2 && periods != nullptr) {
+            if (gCompilation.ResultKindCode == DiscreteKind && periods != nullptr) {
                 (*periods)[i] = gCompilation.CommonPeriod;
             }
         }
@@ -298,7 +299,7 @@ FrequencyOutcome OkFreqClick(const FrequencyRequest& request) {
     results.plotType = static_cast<FreqPlotType>(static_cast<std::int64_t>(request.typeIndex) + 1);
     if (request.typeIndex < 0 || request.typeIndex > 2) return fail("Type de Trace INCONNU");
     const bool bode = results.plotType == PlotBode;
-    outcome.contentIndicator = bode ? 2 : 1;
+    outcome.contentIndicator = bode ? ContentTwoGraphs : ContentOneGraph;
     outcome.xScaleEnabled = bode;
     outcome.yScaleEnabled = false;
 

@@ -83,7 +83,7 @@ void FreeCurveLists(CurveLists& lists);
 // the compiler's message (an empty line gives "Instruction Vide"). With more than one line these
 // two are prefixed " Courbe n°" + line number + ":". Stops at the first failure; the caller
 // releases the lists. The time command also passes `kinds` and `periods`: after each line's
-// compilation (failed or not) kinds[slot] := ResultKindCode and, when that is 2,
+// compilation (failed or not) kinds[slot] := ResultKindCode and, when that is DiscreteKind,
 // periods[slot] := CommonPeriod.
 [[nodiscard]] std::string CompileCurveFormulas(const std::vector<std::string>& lines, CurveLists& lists,
                                                std::array<std::int32_t, MaxCurves>* kinds = nullptr,
@@ -157,9 +157,9 @@ struct FrequencyOutcome {
     std::string w0Text;      // the fields as the panel shows them afterwards
     std::string w1Text;
     std::string pointsText;  // always the typed text (a count above 5000 is used as 5000)
-    // For the plot window, set once the plot type is known: 2 for Bode (two graphs), 1 for
-    // Black and Nyquist, 0 when the command failed before; and the enabled state of its X- and
-    // Y-scale items.
+    // For the plot window, set once the plot type is known: ContentTwoGraphs for Bode,
+    // ContentOneGraph for Black and Nyquist, ContentNothing when the command failed before;
+    // and the enabled state of its X- and Y-scale items.
     std::int32_t contentIndicator = 0;
     bool xScaleEnabled = true;
     bool yScaleEnabled = true;

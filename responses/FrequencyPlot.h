@@ -53,9 +53,9 @@ struct FrequencyGraphs {
                                                 const ZoomRequest& zoom,
                                                 StoredPoints* stored = nullptr);
 
-// The plot window's repaint when PlotMode is 3: DrawFrequencyPlot of gFrequencyResults (with
-// its stored points, so that repaints derive them once per command), zoomed
-// by gPlotWindow.zoomRequest when `zoomed` is true, then the graphs it left become the plot
+// The plot window's repaint when PlotMode is PlotModeFrequency: DrawFrequencyPlot of
+// gFrequencyResults (with its stored points, so that repaints derive them once per command),
+// zoomed by gPlotWindow.zoomRequest when `zoomed` is true, then the graphs it left become the plot
 // window's hit-test graphs (both absent when nothing was drawn).
 void RepaintFrequencyPlot(Canvas& paintBox, FreqPlotType plotType, std::int32_t pointCount,
                           bool zoomed, std::int32_t curveCount);

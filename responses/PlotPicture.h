@@ -30,8 +30,8 @@ struct PictureOptions {
     std::optional<ZoomRequest> zoom;
 };
 
-// The window's two repaints: PlotMode 3 runs RepaintFrequencyPlot over gFrequencyResults (its
-// plot type, number of points and curves), PlotMode 2 runs DrawTimePlot over gTimeResults.
+// The window's two repaints: PlotModeFrequency runs RepaintFrequencyPlot over gFrequencyResults
+// (its plot type, number of points and curves), PlotModeTime runs DrawTimePlot over gTimeResults.
 void InstallPlotRepaints(PlotWindow& window);
 
 // A client area at 0, 0 in which ResizeChart gives the paint box exactly width x height
@@ -44,9 +44,10 @@ void InstallPlotRepaints(PlotWindow& window);
 // once (content indicator 0 or less): nothing was drawn.
 [[nodiscard]] bool RenderPlotWindow(PlotWindow& window, const PictureOptions& options);
 
-// After a successful frequency (time) command: PlotMode 3 (2), the outcome's content indicator
-// and scale items, the window rendered as above and its paint box encoded as a PNG in memory,
-// which then replaces the file (WritePngFile); then PlotMode 1, as when the window closes.
+// After a successful frequency (time) command: PlotModeFrequency (PlotModeTime), the outcome's
+// content indicator and scale items, the window rendered as above and its paint box encoded as a
+// PNG in memory, which then replaces the file (WritePngFile); then PlotModeNone, as when the
+// window closes.
 // Returns the message, empty on success; "Pb Ecriture fichier" when nothing was drawn.
 [[nodiscard]] std::string ExportFrequencyPicture(const FrequencyOutcome& outcome,
                                                  const PictureOptions& options,

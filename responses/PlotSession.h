@@ -12,13 +12,13 @@
 
 namespace qor {
 
-// After a successful frequency (time) command: PlotMode 3 (2), the outcome's content indicator
-// and scale items, no zoom. The window is then shown.
+// After a successful frequency (time) command: PlotModeFrequency (PlotModeTime), the outcome's
+// content indicator and scale items, no zoom. The window is then shown.
 void BeginPlotWindow(const FrequencyOutcome& outcome);
 void BeginPlotWindow(const TimeOutcome& outcome);
 
 // When the window has closed: the frequency results are released (FreeAll), the time curves stay
-// until the next panel or curves command; PlotMode is 1 in both cases.
+// until the next panel or curves command; PlotMode is PlotModeNone in both cases.
 void EndPlotWindow();
 
 // The copy items: the picture the paint box shows, drawn again without the mouse feedback, in

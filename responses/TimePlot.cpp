@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "algebra/TransferKind.h"
 #include "core/Text.h"
 #include "plot/CurveList.h"
 #include "plot/DotFont.h"
@@ -19,7 +20,6 @@ Rgb TimeCurveColor(int b) {
     return Rgb{CurveColors[static_cast<std::size_t>(CurveColorIndex(b))]};
 }
 
-constexpr std::int32_t DiscreteKind = 2;
 constexpr std::int32_t Labelled = AxisLinear + AxisGridLabels;
 
 // The stored points of one curve that can be read: columns 1..count of rows 0 and 1.

@@ -8,6 +8,7 @@
 #include "core/Text.h"
 #include "formula/TransferTable.h"
 #include "formula/U_qor.h"
+#include "plot/PlotWindow.h"
 #include "responses/ResponseBuffers.h"
 
 namespace qor {
@@ -494,7 +495,7 @@ TimeOutcome OKTempClick(const TimeRequest& request) {
     if (message.empty()) {
         for (int b = 2; b <= lineCount; ++b) {
             if (results.kinds[CurveSlot(b)] != results.kinds[CurveSlot(b - 1)]) {
-                gCompilation.ResultKindCode = 4;
+                gCompilation.ResultKindCode = MixedKind;
             }
         }
         results.curveCount = lineCount;
@@ -516,7 +517,7 @@ TimeOutcome OKTempClick(const TimeRequest& request) {
     AllocTimeCurves();
     for (int b = 1; b <= lineCount; ++b) {
         const std::size_t slot = CurveSlot(b);
-        std::int32_t kind = 1;
+        std::int32_t kind = ContinuousKind;
         Transfer transfer;
         if (std::string failure = CalcTransfert(lists[slot], kind, transfer); !failure.empty()) {
             if (lineCount > 1) failure = " Courbe n\xB0" + FormatInt(b) + ":" + failure;
@@ -525,7 +526,7 @@ TimeOutcome OKTempClick(const TimeRequest& request) {
         inputTypes[1] = results.responseType;
         bool success = false;
         bool stepTooLarge = false;
-        if (results.kinds[slot] == 2) {
+        if (results.kinds[slot] == DiscreteKind) {
             const double te = results.periods[slot];
             double span = duration;
             if (span > MaxPoints * te) span = MaxPoints * te;
@@ -559,7 +560,7 @@ TimeOutcome OKTempClick(const TimeRequest& request) {
                           " impossible, la sortie contient des impulsions de Dirac");
         }
     }
-    outcome.contentIndicator = 1;
+    outcome.contentIndicator = ContentOneGraph;
     outcome.xScaleEnabled = false;
     outcome.yScaleEnabled = false;
     return finish({});

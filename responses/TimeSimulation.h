@@ -31,7 +31,7 @@ inline constexpr double MinTolerance = 1e-9;
 //     output. A continuous curve keeps the integrator's recorded points (at most 5000, at least
 //     (duration)/5000 s apart, the first at t = 0); a discrete one every sample i·Te, i = 0..n-1,
 //     to be drawn as steps. Null between commands; all four exist once a simulation started.
-//   counts[slot]: number of stored points; kinds[slot]: 1 continuous, 2 discrete;
+//   counts[slot]: number of stored points; kinds[slot]: ContinuousKind or DiscreteKind;
 //   periods[slot]: the sampling period in seconds of a discrete line.
 // Counts, kinds and periods survive FreeAll.
 struct TimeResults {
@@ -101,7 +101,8 @@ struct TimeRequest {
 struct TimeOutcome {
     std::string message;       // the failure shown through ShowError; empty on success
     std::string durationText;  // the field as the panel shows it afterwards
-    // For the plot window on success: content indicator 1, both scale items disabled.
+    // For the plot window on success: ContentOneGraph (else ContentNothing), both scale items
+    // disabled.
     std::int32_t contentIndicator = 0;
     bool xScaleEnabled = true;
     bool yScaleEnabled = true;
@@ -109,8 +110,8 @@ struct TimeOutcome {
 
 // The button "Lancer le tracé": FreeAll; StrictKinds := true; compiles the memo
 // (CompileCurveFormulas), recording each line's ResultKindCode and, for a discrete line, its
-// CommonPeriod; ResultKindCode is left at the first line's kind, or 4 when two consecutive lines
-// differ in kind. Then the response type (index 0..2, else "Type de Reponse INCONNU"), the
+// CommonPeriod; ResultKindCode is left at the first line's kind, or MixedKind when two consecutive
+// lines differ in kind. Then the response type (index 0..2, else "Type de Reponse INCONNU"), the
 // duration ("Temps n'est pas une valeur numerique"; clamped to 1e-8..1e9 s, rewritten with 10
 // digits), and each line's transfer (CalcTransfert) simulated into gTimeResults: continuous
 // lines over the duration with up to 5000 points, discrete lines for round(duration/Te) samples

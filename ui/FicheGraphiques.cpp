@@ -169,7 +169,7 @@ void TFicheGraphiques::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     // A resize ends a zoom and draws the full view at the new size.
     m_logic.SetClientArea(0, 0, width(), height());
-    if (gPlotWindow.contentIndicator >= 1) {
+    if (gPlotWindow.contentIndicator >= ContentOneGraph) {
         m_logic.FormResize();
         showLogic();
     }
