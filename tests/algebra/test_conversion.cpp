@@ -35,25 +35,32 @@ protected:
 };
 
 TEST_F(ConversionTest, FillConversionChoicesByKind) {
-    const auto continuous = FillConversionChoices(TransferKind{1, 1, 1.0}, "G");
+    const auto continuous = FillConversionChoices(TransferKind{ContinuousKind, TransformBilinear, 1.0}, "G");
     ASSERT_TRUE(continuous);
     const std::vector<std::string> expectedContinuous = {
         Cp("G(Z) <- Transformée Bilineaire de G(W)"), Cp("G(Z) <- Transformée de Tustin  de G(P)"),
         Cp("G(Z) <- Transformé en Delta    de G(P)"), Cp("G(Z) <- Transformée en Z de B0(p).G(P)")};
     EXPECT_EQ(continuous->items, expectedContinuous);
-    EXPECT_EQ(continuous->selected, 1);
+    EXPECT_EQ(continuous->selected, TransformBilinear);
 
-    const auto discrete = FillConversionChoices(TransferKind{2, 4, 0.1}, " h_1");
+    const auto discrete =
+        FillConversionChoices(TransferKind{DiscreteKind, TransformZeroOrderHold, 0.1}, " h_1");
     ASSERT_TRUE(discrete);
     const std::vector<std::string> expectedDiscrete = {
         Cp("H-1(W) <- Transformée Bilineaire de H-1(Z)"), Cp("H-1(P) <- Transformée de Tustin  de H-1(Z)"),
         Cp("H-1(P) <- Transformé en Delta    de H-1(Z)")};
     EXPECT_EQ(discrete->items, expectedDiscrete);
-    EXPECT_EQ(discrete->selected, 1);  // code 4 has no discrete choice
+    EXPECT_EQ(discrete->selected, TransformBilinear);  // the hold has no discrete choice
 
     struct Case { TransferKind kind; int selected; };
-    for (const Case c : {Case{{1, 0, 1}, 4}, Case{{1, 3, 1}, 3}, Case{{1, 9, 1}, 4}, Case{{2, 2, 1}, 2},
-                         Case{{2, -1, 1}, 1}}) {
+    const Case cases[] = {
+        {{ContinuousKind, 0, 1}, TransformZeroOrderHold},
+        {{ContinuousKind, TransformDelta, 1}, TransformDelta},
+        {{ContinuousKind, 9, 1}, TransformZeroOrderHold},
+        {{DiscreteKind, TransformTustin, 1}, TransformTustin},
+        {{DiscreteKind, -1, 1}, TransformBilinear},
+    };
+    for (const Case& c : cases) {
         EXPECT_EQ(FillConversionChoices(c.kind, "G")->selected, c.selected) << c.kind.kind << "/" << c.kind.transformation;
     }
     EXPECT_FALSE(FillConversionChoices(TransferKind{0, 1, 1.0}, "G"));
@@ -67,8 +74,8 @@ TEST_F(ConversionTest, BilinearChoiceMakesTheSlotDiscrete) {
     EXPECT_EQ(dialog.choiceText, dialog.choices[0]);
     ASSERT_EQ(ButtAppliqueTransformClick(dialog), "");
     const Transfer& t = gTable.Transfers[1];
-    EXPECT_EQ(gTable.Kinds[1].kind, 2);
-    EXPECT_EQ(gTable.Kinds[1].transformation, 1);
+    EXPECT_EQ(gTable.Kinds[1].kind, DiscreteKind);
+    EXPECT_EQ(gTable.Kinds[1].transformation, TransformBilinear);
     EXPECT_EQ(t.numerator.coeff[0], 0.5);
     EXPECT_EQ(t.numerator.coeff[1], 0.5);
     EXPECT_EQ(t.denominator.coeff[0], 1.0);
@@ -99,7 +106,7 @@ TEST_F(ConversionTest, PeriodIsClampedAndRewritten) {
         ASSERT_EQ(ButtAppliqueTransformClick(dialog), "");
         EXPECT_EQ(dialog.periodText, c.rewritten);
         EXPECT_EQ(gTable.Kinds[1].period, c.period);
-        EXPECT_EQ(gTable.Kinds[1].transformation, 2);
+        EXPECT_EQ(gTable.Kinds[1].transformation, TransformTustin);
     }
 }
 
@@ -125,7 +132,7 @@ TEST_F(ConversionTest, FailuresLeaveTheSlotAsItWas) {
         sink.errors.clear();
         ConversionDialog dialog = Open({c.script}, "G");
         if (std::string(c.what) == "hold beyond degree 50") gTable.Transfers[1].delay = 1.0;
-        gTable.Kinds[1].transformation = 3;
+        gTable.Kinds[1].transformation = TransformDelta;
         gTable.Kinds[1].period = 0.7;
         const Transfer before = gTable.Transfers[1];
         dialog.choiceText = c.choice == 0 ? "G(Z) <- autre chose" : dialog.choices[c.choice - 1];
@@ -134,8 +141,8 @@ TEST_F(ConversionTest, FailuresLeaveTheSlotAsItWas) {
         EXPECT_EQ(sink.errors, std::vector<std::string>{c.message});
         EXPECT_EQ(dialog.periodText, c.periodAfter);
         EXPECT_TRUE(test::SameBits(gTable.Transfers[1], before));
-        EXPECT_EQ(gTable.Kinds[1].kind, 1);
-        EXPECT_EQ(gTable.Kinds[1].transformation, 3);
+        EXPECT_EQ(gTable.Kinds[1].kind, ContinuousKind);
+        EXPECT_EQ(gTable.Kinds[1].transformation, TransformDelta);
         EXPECT_EQ(gTable.Kinds[1].period, 0.7);
     }
 }
@@ -171,7 +178,7 @@ TEST_F(ConversionTest, ExtremeInputsGetAResultOrAMessage) {
     };
     for (const Input& input : inputs) {
         for (const char* period : {"1E-9", "1", "1E9"}) {
-            for (int choice = 1; choice <= 4; ++choice) {
+            for (int choice = TransformBilinear; choice <= TransformZeroOrderHold; ++choice) {
                 SCOPED_TRACE(testing::Message() << input.what << " T=" << period << " choice " << choice);
                 InitTransferTable();
                 ConversionDialog dialog = Open({"G=1/(p+1)"}, "G");
@@ -186,7 +193,7 @@ TEST_F(ConversionTest, ExtremeInputsGetAResultOrAMessage) {
                 EXPECT_NE(std::find(overflow.begin(), overflow.end(), message), overflow.end()) << message;
                 for (int i = 0; i <= t.numerator.degree; ++i) EXPECT_TRUE(std::isfinite(t.numerator.coeff[i]));
                 for (int i = 0; i <= t.denominator.degree; ++i) EXPECT_TRUE(std::isfinite(t.denominator.coeff[i]));
-                EXPECT_EQ(gTable.Kinds[1].kind, message.empty() ? 2 : 1);
+                EXPECT_EQ(gTable.Kinds[1].kind, message.empty() ? DiscreteKind : ContinuousKind);
             }
         }
     }

@@ -294,12 +294,12 @@ TEST_F(TransformTest, SubstitutionsOfAFirstOrder) {
     struct Case { int kind; int code; double period; Transfer input; std::initializer_list<double> num;
                   std::initializer_list<double> den; };
     const Case cases[] = {
-        {1, 1, 1.0, Tf({1}, {1, 1}, 0.2), {0.5, 0.5}, {1, 0}},
-        {1, 2, 0.1, Tf({1}, {1, 1}, 0.2), {1.0 / 21, 1.0 / 21}, {1, -19.0 / 21}},
-        {1, 3, 0.1, Tf({1}, {1, 1}, 0.2), {1.0 / 11, 0}, {1, -10.0 / 11}},
-        {2, 1, 1.0, Tf({0.5, 0.5}, {1, 0}, 0.2), {1, 0}, {1, 1}},
-        {2, 2, 0.1, Tf({1.0 / 21, 1.0 / 21}, {1, -19.0 / 21}, 0.2), {1, 0}, {1, 1}},
-        {2, 3, 0.1, Tf({1.0 / 11, 0}, {1, -10.0 / 11}, 0.2), {1, 0}, {1, 1}},
+        {ContinuousKind, TransformBilinear, 1.0, Tf({1}, {1, 1}, 0.2), {0.5, 0.5}, {1, 0}},
+        {ContinuousKind, TransformTustin, 0.1, Tf({1}, {1, 1}, 0.2), {1.0 / 21, 1.0 / 21}, {1, -19.0 / 21}},
+        {ContinuousKind, TransformDelta, 0.1, Tf({1}, {1, 1}, 0.2), {1.0 / 11, 0}, {1, -10.0 / 11}},
+        {DiscreteKind, TransformBilinear, 1.0, Tf({0.5, 0.5}, {1, 0}, 0.2), {1, 0}, {1, 1}},
+        {DiscreteKind, TransformTustin, 0.1, Tf({1.0 / 21, 1.0 / 21}, {1, -19.0 / 21}, 0.2), {1, 0}, {1, 1}},
+        {DiscreteKind, TransformDelta, 0.1, Tf({1.0 / 11, 0}, {1, -10.0 / 11}, 0.2), {1, 0}, {1, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "kind " << c.kind << " code " << c.code);
@@ -308,7 +308,7 @@ TEST_F(TransformTest, SubstitutionsOfAFirstOrder) {
         ASSERT_TRUE(ApplyTransformation(t, kind));
         ExpectCoefficients(t.numerator, c.num, 1e-15);
         ExpectCoefficients(t.denominator, c.den, 1e-15);
-        EXPECT_EQ(kind.kind, 3 - c.kind);
+        EXPECT_EQ(kind.kind, c.kind == ContinuousKind ? DiscreteKind : ContinuousKind);
         EXPECT_EQ(kind.transformation, c.code);
         EXPECT_EQ(kind.period, c.period);
         EXPECT_EQ(t.delay, 0.2);
@@ -318,11 +318,11 @@ TEST_F(TransformTest, SubstitutionsOfAFirstOrder) {
 TEST_F(TransformTest, SubstitutionRoundTripsGiveTheTransferBack) {
     constexpr double RoundTripRelTol = 1e-9;  // degree 5; smaller periods crowd the poles near z = 1
     const Transfer g = Tf({2, -1, 0.5, 0.25}, {1, 2.5, 3, 1.7, 0.6, 0.1});
-    for (const int code : {1, 2, 3}) {
+    for (const int code : {TransformBilinear, TransformTustin, TransformDelta}) {
         for (const double period : {0.1, 1.0, 10.0}) {
             SCOPED_TRACE(testing::Message() << "code " << code << " T=" << period);
             Transfer t = g;
-            TransferKind kind{1, code, period};
+            TransferKind kind{ContinuousKind, code, period};
             ASSERT_TRUE(ApplyTransformation(t, kind));
             // The static gain survives: F(p = 0) is F(z = 1), the sum of the coefficients.
             double num = 0, den = 0;
@@ -330,7 +330,7 @@ TEST_F(TransformTest, SubstitutionRoundTripsGiveTheTransferBack) {
             for (int i = 0; i <= t.denominator.degree; ++i) den += t.denominator.coeff[i];
             EXPECT_NEAR(num / den, 2.0, 1e-9);
             ASSERT_TRUE(ApplyTransformation(t, kind));
-            EXPECT_EQ(kind.kind, 1);
+            EXPECT_EQ(kind.kind, ContinuousKind);
             ASSERT_EQ(t.numerator.degree, 5);  // the degree is max(dN, dD), never trimmed
             const double scale = 1.0 / t.denominator.coeff[0];  // back to g's constant term 1
             for (int i = 0; i <= 5; ++i) {
@@ -365,13 +365,13 @@ TEST_F(TransformTest, ZeroOrderHoldKnownValues) {
     for (const ZohCase& c : cases) {
         SCOPED_TRACE(c.what);
         Transfer t = c.input;
-        TransferKind kind{1, 4, c.period};
+        TransferKind kind{ContinuousKind, TransformZeroOrderHold, c.period};
         ASSERT_TRUE(ApplyTransformation(t, kind));
         ExpectCoefficients(t.numerator, c.num, SevenDigits);
         ExpectCoefficients(t.denominator, c.den, SevenDigits);
         EXPECT_EQ(t.denominator.coeff[0], 1.0);
         EXPECT_EQ(t.delay, 0.0);
-        EXPECT_EQ(kind.kind, 2);
+        EXPECT_EQ(kind.kind, DiscreteKind);
     }
     // The fraction path leaves an exact zero as the last denominator coefficient.
     Transfer t = Tf({1}, {1, 1}, 0.3);
@@ -460,7 +460,7 @@ TEST_F(TransformTest, ZeroOrderHoldFrequencyResponseMatchesTheStateSpace) {
             }
 
             Transfer discrete = t;
-            TransferKind kind{1, 4, period};
+            TransferKind kind{ContinuousKind, TransformZeroOrderHold, period};
             ASSERT_TRUE(ApplyTransformation(discrete, kind));
             for (const long double fraction : {0.05L, 0.2L, 0.5L, 0.9L}) {
                 const long double w = fraction * 3.14159265358979323846L / period;
@@ -496,7 +496,7 @@ TEST_F(TransformTest, ZeroOrderHoldDegreeLimits) {
     PolySetOne(big.denominator);
     for (int i = 0; i < 49; ++i) ASSERT_EQ(PolyMul(big.denominator, Poly({1.0 + 0.1 * i, 1}), big.denominator), "");
     big.delay = 0.05;
-    TransferKind kind{1, 4, 0.1};
+    TransferKind kind{ContinuousKind, TransformZeroOrderHold, 0.1};
     ASSERT_TRUE(ApplyTransformation(big, kind));
     EXPECT_EQ(big.denominator.degree, 50);
     EXPECT_EQ(big.numerator.degree, 50);
@@ -509,17 +509,17 @@ TEST_F(TransformTest, RefusalsLeaveTransferAndKindUntouched) {
     badDegree.numerator.degree = 51;
     struct Case { const char* what; Transfer t; TransferKind kind; };
     const Case cases[] = {
-        {"improper hold", Tf({0, 0, 1}, {1, 1}, 0.3), {1, 4, 0.1}},
-        {"zero denominator hold", Tf({1}, {0, 0}), {1, 4, 0.1}},
-        {"discrete hold", Tf({1}, {1, -0.5}), {2, 4, 0.1}},
-        {"unknown code", Tf({1}, {1, 1}), {1, 5, 0.1}},
-        {"unknown code back", Tf({1}, {1, 1}), {2, 0, 0.1}},
-        {"unknown kind", Tf({1}, {1, 1}), {3, 1, 0.1}},
-        {"degree beyond 50", badDegree, {1, 1, 0.1}},
-        {"NaN delay", Tf({1}, {1, 1}, std::nan("")), {1, 4, 0.1}},
-        {"Tustin overflow", Tf({1}, {1, 1, 1e300}), {1, 2, 1e-9}},
-        {"hold overflow", Tf({1}, {-1000, 1}), {1, 4, 1e9}},
-        {"NaN coefficient", Tf({std::nan("")}, {1, 1}), {1, 1, 1.0}},
+        {"improper hold", Tf({0, 0, 1}, {1, 1}, 0.3), {ContinuousKind, TransformZeroOrderHold, 0.1}},
+        {"zero denominator hold", Tf({1}, {0, 0}), {ContinuousKind, TransformZeroOrderHold, 0.1}},
+        {"discrete hold", Tf({1}, {1, -0.5}), {DiscreteKind, TransformZeroOrderHold, 0.1}},
+        {"unknown code", Tf({1}, {1, 1}), {ContinuousKind, 5, 0.1}},
+        {"unknown code back", Tf({1}, {1, 1}), {DiscreteKind, 0, 0.1}},
+        {"unknown kind", Tf({1}, {1, 1}), {3, TransformBilinear, 0.1}},
+        {"degree beyond 50", badDegree, {ContinuousKind, TransformBilinear, 0.1}},
+        {"NaN delay", Tf({1}, {1, 1}, std::nan("")), {ContinuousKind, TransformZeroOrderHold, 0.1}},
+        {"Tustin overflow", Tf({1}, {1, 1, 1e300}), {ContinuousKind, TransformTustin, 1e-9}},
+        {"hold overflow", Tf({1}, {-1000, 1}), {ContinuousKind, TransformZeroOrderHold, 1e9}},
+        {"NaN coefficient", Tf({std::nan("")}, {1, 1}), {ContinuousKind, TransformBilinear, 1.0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -543,10 +543,10 @@ TEST_F(TransformTest, ExtremeInputsGetAResultOrARefusal) {
     };
     for (const Transfer& input : inputs) {
         for (const double period : {1e-9, 1.0, 1e9}) {
-            for (const int code : {1, 2, 3, 4}) {
+            for (int code = TransformBilinear; code <= TransformZeroOrderHold; ++code) {
                 SCOPED_TRACE(testing::Message() << "T=" << period << " code " << code << " n=" << input.denominator.degree);
                 Transfer t = input;
-                TransferKind kind{1, code, period};
+                TransferKind kind{ContinuousKind, code, period};
                 if (ApplyTransformation(t, kind)) {
                     for (int i = 0; i <= t.numerator.degree; ++i) EXPECT_TRUE(std::isfinite(t.numerator.coeff[i]));
                     for (int i = 0; i <= t.denominator.degree; ++i) EXPECT_TRUE(std::isfinite(t.denominator.coeff[i]));

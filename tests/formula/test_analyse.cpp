@@ -183,7 +183,7 @@ TEST_F(AnalyseTest, DiscreteClosedLoop) {
     Define({"H=0.5/(z-0.5)"});
     gTable.Kinds[1].period = 0.1;
     const LoopAnalysis a = Analyse("H");
-    EXPECT_EQ(a.kind, 2);
+    EXPECT_EQ(a.kind, DiscreteKind);
     EXPECT_EQ(a.period, 0.1);
     ASSERT_EQ(a.poles.size(), 1u);
     EXPECT_NEAR(a.poles[0].value.real(), 0.5, 1e-15);

@@ -19,7 +19,8 @@ protected:
         test::QorTest::TearDown();
     }
     // Stores `formula` under `name` and makes the slot of the given kind and period.
-    void Define(const std::string& name, const std::string& formula, int kind = 1, double period = 1.0) {
+    void Define(const std::string& name, const std::string& formula, int kind = ContinuousKind,
+                double period = 1.0) {
         ASSERT_EQ(ExecuteScript({name + "=" + formula}).failedLine, 0) << name;
         const int k = FindTransfer(name);
         gTable.Kinds[k].kind = kind;
@@ -45,9 +46,11 @@ protected:
 
 TEST_F(CompileTest, ResultKindCodes) {
     Define("G", "1/(p+1)");
-    Define("H", "1/(1-0.5/z)", 2, 0.1);
+    Define("H", "1/(1-0.5/z)", DiscreteKind, 0.1);
     struct Case { const char* formula; int code; };
-    const Case cases[] = {{"W", 1}, {"10", 1}, {"Z", 2}, {"H*H", 2}, {"G+H", 4}, {"_NG*_DH", 4}, {"2*PI*P", 1}};
+    const Case cases[] = {{"W", ContinuousKind}, {"10", ContinuousKind}, {"Z", DiscreteKind},
+                          {"H*H", DiscreteKind}, {"G+H", MixedKind}, {"_NG*_DH", MixedKind},
+                          {"2*PI*P", ContinuousKind}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.formula);
         gCompilation.ResultKindCode = 0;
@@ -58,7 +61,7 @@ TEST_F(CompileTest, ResultKindCodes) {
 
 TEST_F(CompileTest, KindChecks) {
     Define("G", "1/(p+1)");
-    Define("H", "1/(1-0.5/z)", 2, 0.1);
+    Define("H", "1/(1-0.5/z)", DiscreteKind, 0.1);
     const std::string mixed = "Melange entre transferts discrets et continus ";
     EXPECT_EQ(Compile("Z*P"), mixed);  // z never meets anything continuous, strict or not
     EXPECT_EQ(Compile("Z*G"), mixed);
@@ -73,9 +76,9 @@ TEST_F(CompileTest, KindChecks) {
 }
 
 TEST_F(CompileTest, PeriodToleranceIsAsymmetric) {
-    Define("A", "1/(1-0.5/z)", 2, 0.1);
-    Define("B", "1/(1-0.5/z)", 2, 0.10005);
-    Define("C", "1/(1-0.5/z)", 2, 0.2);
+    Define("A", "1/(1-0.5/z)", DiscreteKind, 0.1);
+    Define("B", "1/(1-0.5/z)", DiscreteKind, 0.10005);
+    Define("C", "1/(1-0.5/z)", DiscreteKind, 0.2);
     const std::string periods = Cp("Transferts discrets de Périodes d'échantillonnage différentes ");
     EXPECT_EQ(Compile("A*B"), "");
     EXPECT_EQ(gCompilation.CommonPeriod, 0.1);
@@ -107,7 +110,8 @@ TEST_F(CompileTest, NamesOfTheTable) {
 
 TEST_F(CompileTest, EvaluationCancelsCommonPowersOfTheVariable) {
     struct Case { const char* formula; int numDegree; int denDegree; int kind; };
-    const Case cases[] = {{"P/P", 0, 0, 1}, {"P*P/P", 1, 0, 1}, {"Z", 0, 1, 2}, {"10", 0, 0, 1}};
+    const Case cases[] = {{"P/P", 0, 0, ContinuousKind}, {"P*P/P", 1, 0, ContinuousKind},
+                          {"Z", 0, 1, DiscreteKind}, {"10", 0, 0, ContinuousKind}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.formula);
         Transfer t;
@@ -120,15 +124,15 @@ TEST_F(CompileTest, EvaluationCancelsCommonPowersOfTheVariable) {
 }
 
 TEST_F(CompileTest, KindAndDelayRules) {
-    Define("G", "1/(1-0.5/z)", 2, 0.1);
+    Define("G", "1/(1-0.5/z)", DiscreteKind, 0.1);
     Define("D", "1/(p+1)");
     gTable.Transfers[FindTransfer("D")].delay = 0.5;
     Transfer t;
     std::int32_t kind = 0;
     ASSERT_EQ(Evaluate("G*P", t, kind), "");  // p is loaded after G
-    EXPECT_EQ(kind, 1);
+    EXPECT_EQ(kind, ContinuousKind);
     ASSERT_EQ(Evaluate("G*3", t, kind), "");
-    EXPECT_EQ(kind, 2);
+    EXPECT_EQ(kind, DiscreteKind);
     ASSERT_EQ(Evaluate("_ND", t, kind), "");
     EXPECT_EQ(t.delay, 0.5);
     ASSERT_EQ(Evaluate("_DD", t, kind), "");

@@ -113,7 +113,7 @@ TEST_F(InspectorTest, EachLineEditsItsValue) {
 }
 
 TEST_F(InspectorTest, DiscretePeriodAndLinesOutsideTheDescription) {
-    gTable.Kinds[1].kind = 2;
+    gTable.Kinds[1].kind = DiscreteKind;
     gTable.Kinds[1].period = 0.1;
     ScriptedPrompt prompt({"0.2"});
     Edit(2);

@@ -35,12 +35,12 @@ TEST_F(ScriptTest, DefaultScriptFillsThreeSlots) {
     EXPECT_EQ(h.denominator.coeff[1], 14);
     EXPECT_EQ(h.denominator.coeff[2], 4);
     EXPECT_EQ(h.denominator.coeff[3], 1);
-    EXPECT_EQ(gTable.Kinds[2].kind, 1);
+    EXPECT_EQ(gTable.Kinds[2].kind, ContinuousKind);
 }
 
 TEST_F(ScriptTest, DescriptionAsTheInspectorListsIt) {
     ASSERT_EQ(ExecuteScript({"G=1/p/(p+2)", "D=1-0.5/z", "E=-(2+p)"}).failedLine, 0);
-    gTable.Kinds[2].kind = 2;
+    gTable.Kinds[2].kind = DiscreteKind;
     gTable.Kinds[2].period = 0.1;
     const std::vector<std::string> g = {"Type du Transfert : CONTINU", "RETARD (S):0", Cp("Numerateur de degré 0"),
                                         " 1", Cp("Dénominateur de degré 2"), " 0", "+2.p^1", "+1.p^2"};
@@ -134,7 +134,7 @@ TEST_F(ScriptTest, DiscreteResultKeepsTheSlotsPeriod) {
     gTable.Kinds[3].period = 0.1;
     ASSERT_EQ(ExecuteScript({"H=G*Z"}).failedLine, 0);
     EXPECT_EQ(FindTransfer("H"), 4);
-    EXPECT_EQ(gTable.Kinds[4].kind, 2);
+    EXPECT_EQ(gTable.Kinds[4].kind, DiscreteKind);
     EXPECT_EQ(gTable.Kinds[4].period, 1.0);
     EXPECT_EQ(gTable.Transfers[4].delay, 0.0);
 }
@@ -176,8 +176,8 @@ TEST_F(ScriptTest, FreshTableHoldsUnitTransfers) {
     for (int k = 1; k <= MaxTransfers; ++k) {
         EXPECT_EQ(gTable.Transfers[k].numerator.coeff[0], 1.0);
         EXPECT_EQ(gTable.Transfers[k].denominator.degree, 0);
-        EXPECT_EQ(gTable.Kinds[k].kind, 1);
-        EXPECT_EQ(gTable.Kinds[k].transformation, 1);
+        EXPECT_EQ(gTable.Kinds[k].kind, ContinuousKind);
+        EXPECT_EQ(gTable.Kinds[k].transformation, TransformBilinear);
         EXPECT_EQ(gTable.Kinds[k].period, 1.0);
     }
 }

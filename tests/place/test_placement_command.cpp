@@ -74,7 +74,7 @@ TEST_F(PlacementCommandTest, InitialScriptsSucceed) {
     ExpectCoefficients(Numerator("S"), {321.64, 28, 1}, 1e-12);
     for (const char* name : {"R", "S"}) {
         const int k = FindTransfer(name);
-        EXPECT_EQ(gTable.Kinds[k].kind, 1);
+        EXPECT_EQ(gTable.Kinds[k].kind, ContinuousKind);
         EXPECT_EQ(gTable.Transfers[k].denominator.degree, 0);
         EXPECT_EQ(gTable.Transfers[k].denominator.coeff[0], 1.0);
         EXPECT_EQ(gTable.Transfers[k].delay, 0.0);
@@ -198,15 +198,17 @@ TEST_F(PlacementCommandTest, DesignsPlaceTheirPoles) {
     const Case cases[] = {
         {"discrete, RF = Z/Z",
          {"A=(1-0.5/Z)*(1-0.9/Z)", "B=0.2/Z", "RF=Z/Z", "SF=1-1/Z",
-          "DBF=(1-0.3/Z)*(1-0.3/Z)*(1-0.2/Z)*(1-0.1/Z)*(1-0.4/Z)"}, 2},
+          "DBF=(1-0.3/Z)*(1-0.3/Z)*(1-0.2/Z)*(1-0.1/Z)*(1-0.4/Z)"}, DiscreteKind},
         {"discrete, RF = 1",
          {"A=1-1.5/Z+0.7/Z/Z", "B=0.5/Z+0.25/Z/Z", "RF=1", "SF=1-1/Z",
-          "DBF=(1-0.5/Z)*(1-0.5/Z)*(1-0.4/Z)*(1-0.3/Z)*(1-0.2/Z)"}, 2},
+          "DBF=(1-0.5/Z)*(1-0.5/Z)*(1-0.4/Z)*(1-0.3/Z)*(1-0.2/Z)"}, DiscreteKind},
         {"discrete, constant B and RF",
-         {"A=1-0.5/Z", "B=18", "RF=1", "SF=1-1/Z", "DBF=(1-0.2/Z)*(1-0.2/Z)*(1-0.2/Z)"}, 2},
-        {"continuous, RF = Z/Z", {"A=p*(p+2)", "B=18", "RF=Z/Z", "SF=p", "DBF=(p+1)*(p+2)*(p+3)*(p+4)*(p+5)"}, 1},
+         {"A=1-0.5/Z", "B=18", "RF=1", "SF=1-1/Z", "DBF=(1-0.2/Z)*(1-0.2/Z)*(1-0.2/Z)"}, DiscreteKind},
+        {"continuous, RF = Z/Z", {"A=p*(p+2)", "B=18", "RF=Z/Z", "SF=p", "DBF=(p+1)*(p+2)*(p+3)*(p+4)*(p+5)"},
+         ContinuousKind},
         // A and B share the root -1, and so does DBF.
-        {"common root in DBF", {"A=(p+1)*(p+2)", "B=p+1", "RF=1", "SF=1", "DBF=(p+1)*(p+4)*(p+5)*(p+6)"}, 1},
+        {"common root in DBF", {"A=(p+1)*(p+2)", "B=p+1", "RF=1", "SF=1", "DBF=(p+1)*(p+4)*(p+5)*(p+6)"},
+         ContinuousKind},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -288,13 +290,13 @@ TEST_F(PlacementCommandTest, SvdStallOnRepeatedSingularValues) {
     EXPECT_EQ(outcome.message, "");
 }
 
-// A transfer of unknown kind (-1) takes the kind of the design.
+// A transfer of unknown kind takes the kind of the design.
 TEST_F(PlacementCommandTest, UnknownKindTakesTheDesignKind) {
     ASSERT_EQ(ExecuteScript({"B=18"}).failedLine, 0);
-    gTable.Kinds[1].kind = -1;
+    gTable.Kinds[1].kind = UnknownKind;
     const PlacementOutcome outcome = DeterminerCRRfSSfparplacementdepoles1Click(DesignWith({{1, nullptr}}));
     EXPECT_EQ(outcome.message, "");
-    EXPECT_EQ(gTable.Kinds[1].kind, 1);
+    EXPECT_EQ(gTable.Kinds[1].kind, ContinuousKind);
 }
 
 // Faults raised while solving show their message and store nothing for R and S.

@@ -71,7 +71,7 @@ protected:
     void SetUp() override {
         PlotTest::SetUp();
         gPlotWindow.PlotMode = PlotModeFrequency;
-        gPlotWindow.contentIndicator = 2;
+        gPlotWindow.contentIndicator = ContentTwoGraphs;
         gPlotWindow.yScaleItemEnabled = false;
         window.SetRepaint(PlotModeFrequency, [this](Canvas& c) { bode.Paint(c); });
         ASSERT_FALSE(window.FormShow());
@@ -120,7 +120,7 @@ TEST_F(PlotWindowTest, ShowingPlacesThePaintBoxAndPaints) {
 }
 
 TEST_F(PlotWindowTest, NothingToShowClosesAndKeepsThePlace) {
-    gPlotWindow.contentIndicator = 0;
+    gPlotWindow.contentIndicator = ContentNothing;
     PlotWindow fresh;
     int calls = 0;
     fresh.SetRepaint(PlotModeFrequency, [&](Canvas&) { ++calls; });

@@ -27,8 +27,8 @@ protected:
     }
 
     // Stores `formula` under `name`, then gives the slot the kind, period and delay.
-    int Define(const std::string& name, const std::string& formula, int kind = 1, double period = 1.0,
-               double delay = 0.0) {
+    int Define(const std::string& name, const std::string& formula, int kind = ContinuousKind,
+               double period = 1.0, double delay = 0.0) {
         const ScriptOutcome outcome = ExecuteScript({name + "=" + formula});
         EXPECT_EQ(outcome.failedLine, 0) << name << "=" << formula;
         const int k = FindTransfer(name);

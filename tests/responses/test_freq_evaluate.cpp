@@ -31,8 +31,8 @@ protected:
 };
 
 TEST_F(FreqEvaluateTest, ValuesAtGivenPulsations) {
-    const int g = Define("G", "1/(p+1)", 1, 1.0, 0.5);
-    Define("H", "1/(1-0.5/Z)", 2, 0.1);
+    const int g = Define("G", "1/(p+1)", ContinuousKind, 1.0, 0.5);
+    Define("H", "1/(1-0.5/Z)", DiscreteKind, 0.1);
     Define("U", "1/(p+1)", 3);  // an unknown kind code is evaluated as continuous
     const Complex gAtPi = ContinuousFreqValue(Transfer{gTable.Transfers[g].numerator,
                                                        gTable.Transfers[g].denominator, 0.0}, Pi);
@@ -65,9 +65,9 @@ TEST_F(FreqEvaluateTest, ValuesAtGivenPulsations) {
 // lone transfers (written straight into the results), repeated operands (evaluated once per
 // block), constants, the bare Z and p, over counts that end inside a vector and inside a block.
 TEST_F(FreqEvaluateTest, ManyPulsationsGiveTheSingleValuesToTheBit) {
-    Define("G", "(p+3)/(p*p*p+2*p+1)", 1, 1.0, 0.25);
-    Define("H", "1/(1-0.5/Z)", 2, 0.1);
-    Define("K", "(2*p*p+1)/(p*p*p*p+p+1)", 1);
+    Define("G", "(p+3)/(p*p*p+2*p+1)", ContinuousKind, 1.0, 0.25);
+    Define("H", "1/(1-0.5/Z)", DiscreteKind, 0.1);
+    Define("K", "(2*p*p+1)/(p*p*p*p+p+1)", ContinuousKind);
     const char* formulas[] = {"G*_NG/(_DH+H)-G*2+P", "H*Z-1/Z", "K", "G", "H", "_NG", "_DK",
                               "K/(1+K)", "-(K*K)", "3"};
     const std::vector<int> counts = {1, 7, 19, 300};
@@ -96,7 +96,7 @@ TEST_F(FreqEvaluateTest, ManyPulsationsGiveTheSingleValuesToTheBit) {
 }
 
 TEST_F(FreqEvaluateTest, DiscreteDelayIsIgnored) {
-    Define("H", "1/(1-0.5/Z)", 2, 0.1);
+    Define("H", "1/(1-0.5/Z)", DiscreteKind, 0.1);
     const Complex before = Eval("H", 3.0);
     gTable.Transfers[1].delay = 0.7;
     const Complex after = Eval("H", 3.0);

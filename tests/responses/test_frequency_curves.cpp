@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "core/Memory.h"
+#include "plot/PlotWindow.h"
 #include "responses/ResponseBuffers.h"
 #include "tests/responses/ResponsesTest.h"
 
@@ -85,7 +86,7 @@ TEST_F(FrequencyTest, DefaultPanelGivesTwoCurvesOnTheGrid) {
     EXPECT_EQ(out.w0Text, "0.01");
     EXPECT_EQ(out.w1Text, "100");
     EXPECT_EQ(out.pointsText, "250");
-    EXPECT_EQ(out.contentIndicator, 2);
+    EXPECT_EQ(out.contentIndicator, ContentTwoGraphs);
     EXPECT_TRUE(out.xScaleEnabled);
     EXPECT_FALSE(out.yScaleEnabled);
     const FrequencyResults& r = gFrequencyResults;
@@ -112,22 +113,28 @@ TEST_F(FrequencyTest, DefaultPanelGivesTwoCurvesOnTheGrid) {
 TEST_F(FrequencyTest, ChecksInOrderWithTheirMessages) {
     using Edit = std::function<void(FrequencyRequest&)>;
     struct Case { Edit edit; const char* message; int contentIndicator; };
+    constexpr int Nothing = ContentNothing;
+    constexpr int Bode = ContentTwoGraphs;
+    constexpr int Single = ContentOneGraph;
     const Case cases[] = {
         {[](FrequencyRequest& q) { q.lines.assign(5, "1"); q.typeIndex = -1; },
-         "Vous pouvez tracer 4 Courbes au maximum", 0},
-        {[](FrequencyRequest& q) { q.typeIndex = -1; q.w0Text = "x"; }, "Type de Trace INCONNU", 0},
-        {[](FrequencyRequest& q) { q.typeIndex = 3; }, "Type de Trace INCONNU", 0},
-        {[](FrequencyRequest& q) { q.w0Text = "abc"; q.w1Text = "x"; }, "W0 n'est pas une valeur numerique", 2},
-        {[](FrequencyRequest& q) { q.typeIndex = 2; q.w1Text = "1e2 "; }, "W1 n'est pas une valeur numerique", 1},
+         "Vous pouvez tracer 4 Courbes au maximum", Nothing},
+        {[](FrequencyRequest& q) { q.typeIndex = -1; q.w0Text = "x"; }, "Type de Trace INCONNU", Nothing},
+        {[](FrequencyRequest& q) { q.typeIndex = 3; }, "Type de Trace INCONNU", Nothing},
+        {[](FrequencyRequest& q) { q.w0Text = "abc"; q.w1Text = "x"; },
+         "W0 n'est pas une valeur numerique", Bode},
+        {[](FrequencyRequest& q) { q.typeIndex = 2; q.w1Text = "1e2 "; },
+         "W1 n'est pas une valeur numerique", Single},
         {[](FrequencyRequest& q) { q.w0Text = "10"; q.w1Text = "1"; q.pointsText = "x"; },
-         "Mauvais Choix de Pulsation", 2},
-        {[](FrequencyRequest& q) { q.w0Text = "1e10"; q.w1Text = "2e10"; }, "Mauvais Choix de Pulsation", 2},
-        {[](FrequencyRequest& q) { q.pointsText = "1"; }, "Nombre de points Incorrect", 2},
-        {[](FrequencyRequest& q) { q.pointsText = "-5"; }, "Nombre de points Incorrect", 2},
-        {[](FrequencyRequest& q) { q.pointsText = "2.5"; }, "Nombre de points Incorrect", 2},
-        {[](FrequencyRequest& q) { q.pointsText = ""; }, "Nombre de points Incorrect", 2},
-        {[](FrequencyRequest& q) { q.pointsText = "10 "; }, "Nombre de points Incorrect", 2},
-        {[](FrequencyRequest& q) { q.pointsText = "99999999999"; }, "Nombre de points Incorrect", 2},
+         "Mauvais Choix de Pulsation", Bode},
+        {[](FrequencyRequest& q) { q.w0Text = "1e10"; q.w1Text = "2e10"; },
+         "Mauvais Choix de Pulsation", Bode},
+        {[](FrequencyRequest& q) { q.pointsText = "1"; }, "Nombre de points Incorrect", Bode},
+        {[](FrequencyRequest& q) { q.pointsText = "-5"; }, "Nombre de points Incorrect", Bode},
+        {[](FrequencyRequest& q) { q.pointsText = "2.5"; }, "Nombre de points Incorrect", Bode},
+        {[](FrequencyRequest& q) { q.pointsText = ""; }, "Nombre de points Incorrect", Bode},
+        {[](FrequencyRequest& q) { q.pointsText = "10 "; }, "Nombre de points Incorrect", Bode},
+        {[](FrequencyRequest& q) { q.pointsText = "99999999999"; }, "Nombre de points Incorrect", Bode},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -172,7 +179,7 @@ TEST_F(FrequencyTest, EmptyMemoAndMixedKindsAreAccepted) {
     EXPECT_FALSE(gFrequencyResults.pulsations.IsNull());
 
     Define("G", "1/(p+1)");
-    Define("H", "1/(1-0.5/Z)", 2, 0.1);
+    Define("H", "1/(1-0.5/Z)", DiscreteKind, 0.1);
     gCompilation.StrictKinds = true;
     EXPECT_EQ(Run({"G+H"}, "1e-2", "1e2", "250", 1).message, "");
     EXPECT_EQ(gFrequencyResults.plotType, PlotBlack);

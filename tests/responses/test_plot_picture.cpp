@@ -116,7 +116,7 @@ TEST_F(PlotPictureTest, FreqPngIsWhatThePlotWindowShows) {
 
     ASSERT_EQ(OkFreqClick(FrequencyRequest{}).message, "");  // the panel's defaults
     PlotWindow window;
-    ShowWindow(window, PlotModeFrequency, 2);
+    ShowWindow(window, PlotModeFrequency, ContentTwoGraphs);
     EXPECT_EQ(picture.pixels, window.PaintBox1().Pixels());
     EXPECT_TRUE(test::GlyphAt(window.PaintBox1(), 234, 300, 'C', ColorBlack));  // legend "C1; C2; "
     EXPECT_TRUE(test::GlyphAt(window.PaintBox1(), 269, 300, '2', test::Green));
@@ -144,7 +144,7 @@ TEST_F(PlotPictureTest, TimePngIsWhatThePlotWindowShows) {
 
     ASSERT_EQ(OKTempClick(TimeRequest{}).message, "");
     PlotWindow window;
-    ShowWindow(window, PlotModeTime, 1);
+    ShowWindow(window, PlotModeTime, ContentOneGraph);
     EXPECT_EQ(picture.pixels, window.PaintBox1().Pixels());
     EXPECT_TRUE(test::GlyphAt(window.PaintBox1(), 248, 303, 'C', ColorBlack));  // "Courbe n\xF8 1; "
     EXPECT_TRUE(test::GlyphAt(window.PaintBox1(), 339, 303, 'C', test::Green));

@@ -32,7 +32,7 @@ TEST_F(PlotSessionTest, ClosingReleasesFrequencyResultsButKeepsTimeCurves) {
     ASSERT_TRUE(f.message.empty());
     BeginPlotWindow(f);
     EXPECT_EQ(gPlotWindow.PlotMode, PlotModeFrequency);
-    EXPECT_EQ(gPlotWindow.contentIndicator, 2);
+    EXPECT_EQ(gPlotWindow.contentIndicator, ContentTwoGraphs);
     EndPlotWindow();
     EXPECT_EQ(gPlotWindow.PlotMode, PlotModeNone);
     EXPECT_TRUE(gFrequencyResults.pulsations.IsNull());

@@ -42,8 +42,8 @@ protected:
 // (4, 3). The graph runs over 0..4 s and -1..3 with steps of 1: 105 pixels a second from x 52,
 // 61.75 pixels a unit up from y 278 at -1.
 TEST_F(TimePlotTest, DiscreteCurveIsDrawnAsSteps) {
-    Store(1, {{0, 0.5}, {1, 1.5}, {2, 2}}, 2);
-    Store(2, {{0, -1}, {4, 3}}, 1);
+    Store(1, {{0, 0.5}, {1, 1.5}, {2, 2}}, DiscreteKind);
+    Store(2, {{0, -1}, {4, 3}}, ContinuousKind);
     const std::optional<GraphState> graph = Draw();
     ASSERT_TRUE(graph.has_value());
     EXPECT_EQ(graph->left, 52);
@@ -71,9 +71,9 @@ TEST_F(TimePlotTest, DiscreteCurveIsDrawnAsSteps) {
 }
 
 TEST_F(TimePlotTest, LegendListsTheDrawnCurvesOnly) {
-    Store(1, {{0, 0}, {1, 1}}, 1);
-    Store(2, {{0, 0.5}}, 2);  // one sample: neither drawn nor listed
-    Store(3, {{0, 1}, {2, 0}}, 1);
+    Store(1, {{0, 0}, {1, 1}}, ContinuousKind);
+    Store(2, {{0, 0.5}}, DiscreteKind);  // one sample: neither drawn nor listed
+    Store(3, {{0, 1}, {2, 0}}, ContinuousKind);
     ASSERT_TRUE(Draw().has_value());
     // "Courbe n\xF8 1; " (13 characters) from 262 - 7 x 3 on the bottom line (rows 303..309).
     EXPECT_TRUE(GlyphAt(box, 241, 303, 'C', ColorBlack));
@@ -86,7 +86,7 @@ TEST_F(TimePlotTest, LegendListsTheDrawnCurvesOnly) {
 }
 
 TEST_F(TimePlotTest, ZoomFixesBothRangesAndHitTestGraphIsFirstOnly) {
-    Store(1, {{0, 0}, {1, 1}, {2, 4}}, 1);
+    Store(1, {{0, 0}, {1, 1}, {2, 4}}, ContinuousKind);
     gPlotWindow.secondGraph = GraphState{};  // left by a Bode drawing
     gPlotWindow.zoomRequest = ZoomRequest{true, 2, 0.5, 1.5, 0.2, 0.8};
     const std::optional<GraphState> graph = Draw(true);
@@ -104,13 +104,13 @@ TEST_F(TimePlotTest, ZoomFixesBothRangesAndHitTestGraphIsFirstOnly) {
 
 TEST_F(TimePlotTest, NothingInRangeDrawsNothing) {
     gPlotWindow.firstGraph = GraphState{};
-    Store(1, {{0, 3}}, 2);
+    Store(1, {{0, 3}}, DiscreteKind);
     EXPECT_FALSE(Draw().has_value());
     EXPECT_FALSE(gPlotWindow.firstGraph.has_value());
     EXPECT_TRUE(test::InkedPixels(box).empty());
 
     // A count beyond the stored columns is cut to them; absent tables are skipped.
-    Store(1, {{0, 0}, {1, 1}}, 1);
+    Store(1, {{0, 0}, {1, 1}}, ContinuousKind);
     gTimeResults.counts[0] = 999999;
     gTimeResults.curveCount = 2;
     const std::optional<GraphState> graph = Draw();

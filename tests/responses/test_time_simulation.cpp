@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/Memory.h"
+#include "plot/PlotWindow.h"
 #include "responses/ResponseBuffers.h"
 #include "tests/responses/ResponsesTest.h"
 
@@ -109,7 +110,7 @@ TEST_F(TimeTest, DelayedContinuousResponsesAreShifted) {
         std::vector<double> times;
         for (int i = 1; i <= Count(1); ++i) times.push_back(Time(1, i));
 
-        Define("G", c.formula, 1, 1.0, c.delay);
+        Define("G", c.formula, ContinuousKind, 1.0, c.delay);
         ASSERT_EQ(Run({"G"}, c.type, c.duration).message, "");
         ASSERT_EQ(Count(1), static_cast<int>(times.size()));
         double largest = 0.0;
@@ -127,8 +128,8 @@ TEST_F(TimeTest, DelayedContinuousResponsesAreShifted) {
 
 // The delay is the compiled result's: a product adds those of its factors.
 TEST_F(TimeTest, DelayOfAProductIsTheSumOfItsFactors) {
-    Define("G", "1/(p+1)", 1, 1.0, 0.2);
-    Define("H", "1/(p+1)", 1, 1.0, 0.3);
+    Define("G", "1/(p+1)", ContinuousKind, 1.0, 0.2);
+    Define("H", "1/(p+1)", ContinuousKind, 1.0, 0.3);
     ASSERT_EQ(Run({"G*H"}, 1, "2").message, "");
     ASSERT_GT(Count(1), 20);
     for (int i = 1; i <= Count(1); ++i) {
@@ -140,7 +141,7 @@ TEST_F(TimeTest, DelayOfAProductIsTheSumOfItsFactors) {
 
 // A discrete transfer's delay field is not in seconds and is not applied.
 TEST_F(TimeTest, DiscreteDelayFieldIsIgnored) {
-    Define("H", "1/(1-0.5/Z)", 2, 0.1, 0.35);
+    Define("H", "1/(1-0.5/Z)", DiscreteKind, 0.1, 0.35);
     ASSERT_EQ(Run({"H"}).message, "");
     EXPECT_EQ(Output(1, 1), 1.0);
     EXPECT_EQ(Output(1, 2), 1.5);
@@ -185,7 +186,7 @@ TEST_F(TimeTest, DiracRefusals) {
         const TimeOutcome out = Run(c.lines, c.type);
         EXPECT_EQ(out.message, Dirac(c.line));
         EXPECT_EQ(sink.errors, std::vector<std::string>{out.message});
-        EXPECT_EQ(out.contentIndicator, 0);
+        EXPECT_EQ(out.contentIndicator, ContentNothing);
         if (c.line > 1) {
             EXPECT_GT(Count(1), 20);  // curves before the refused one stay
         }
@@ -249,7 +250,7 @@ TEST_F(TimeTest, DegreeFiftyLimits) {
 }
 
 TEST_F(TimeTest, DiscreteRecurrence) {
-    Define("H", "1/(1-0.5/Z)", 2, 0.1);
+    Define("H", "1/(1-0.5/Z)", DiscreteKind, 0.1);
     struct Case { int type; std::vector<double> first; };
     const Case cases[] = {
         {0, {1, 0.5, 0.25, 0.125}},
@@ -259,13 +260,13 @@ TEST_F(TimeTest, DiscreteRecurrence) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         ASSERT_EQ(Run({"H"}, c.type).message, "");
-        EXPECT_EQ(gTimeResults.kinds[0], 2);
+        EXPECT_EQ(gTimeResults.kinds[0], DiscreteKind);
         EXPECT_EQ(gTimeResults.periods[0], 0.1);
         ASSERT_EQ(Count(1), 10);
         for (int i = 1; i <= 10; ++i) EXPECT_NEAR(Time(1, i), (i - 1) * 0.1, 1e-15);
         for (std::size_t i = 0; i < c.first.size(); ++i) EXPECT_EQ(Output(1, static_cast<int>(i) + 1), c.first[i]);
     }
-    Define("F", "1/(1-0.5/Z)", 2, 0.5);
+    Define("F", "1/(1-0.5/Z)", DiscreteKind, 0.5);
     struct Span { const char* line; const char* duration; int count; };
     for (const Span s : {Span{"H", "1e-8", 1}, Span{"H", "0.05", 1}, Span{"F", "1.25", 2},
                          Span{"F", "1.75", 4}, Span{"H", "499.96", 5000}, Span{"H", "1000", 5000}}) {
@@ -311,7 +312,7 @@ TEST_F(TimeTest, BareZDelayAndDefaultPeriod) {
         EXPECT_EQ(Output(1, i), expected[i - 1][1]);
     }
     // Common factors z^-1 are divided out before the causality check.
-    Define("D", "1/(1-0.5/Z)", 2, 0.1);
+    Define("D", "1/(1-0.5/Z)", DiscreteKind, 0.1);
     const int k = FindTransfer("D");
     Transfer& t = gTable.Transfers[k];
     t.numerator = Polynomial{{0.0, 1.0}, 1};
@@ -321,18 +322,18 @@ TEST_F(TimeTest, BareZDelayAndDefaultPeriod) {
 }
 
 TEST_F(TimeTest, MixedMemoAndSharedState) {
-    Define("H", "1/(1-0.5/Z)", 2, 0.1);
+    Define("H", "1/(1-0.5/Z)", DiscreteKind, 0.1);
     Define("G", "1/(p+1)");
     ASSERT_EQ(Run({"G", "H"}).message, "");
     EXPECT_TRUE(gCompilation.StrictKinds);
-    EXPECT_EQ(gCompilation.ResultKindCode, 4);
+    EXPECT_EQ(gCompilation.ResultKindCode, MixedKind);
     EXPECT_EQ(gTimeResults.curveCount, 2);
-    EXPECT_EQ(gTimeResults.kinds[0], 1);
-    EXPECT_EQ(gTimeResults.kinds[1], 2);
+    EXPECT_EQ(gTimeResults.kinds[0], ContinuousKind);
+    EXPECT_EQ(gTimeResults.kinds[1], DiscreteKind);
     EXPECT_GT(Count(1), 20);
     EXPECT_EQ(Count(2), 10);
     ASSERT_EQ(Run({"H", "H*H"}).message, "");
-    EXPECT_EQ(gCompilation.ResultKindCode, 2);
+    EXPECT_EQ(gCompilation.ResultKindCode, DiscreteKind);
     ASSERT_EQ(Run({"G+H"}).message, "Melange entre transferts discrets et continus ");
     ASSERT_EQ(Run({"G", "G+H"}).message, Cp(" Courbe n°2:Melange entre transferts discrets et continus "));
 }
@@ -364,7 +365,7 @@ TEST_F(TimeTest, DurationIsClampedAndRewritten) {
     TimeOutcome out = Run({"3"}, 1, "0");
     EXPECT_EQ(out.message, "");
     EXPECT_EQ(out.durationText, "1E-8");
-    EXPECT_EQ(out.contentIndicator, 1);
+    EXPECT_EQ(out.contentIndicator, ContentOneGraph);
     EXPECT_FALSE(out.xScaleEnabled);
     EXPECT_FALSE(out.yScaleEnabled);
     EXPECT_NEAR(Time(1, Count(1)), 1e-8, 1e-20);
@@ -375,8 +376,8 @@ TEST_F(TimeTest, DurationIsClampedAndRewritten) {
 }
 
 TEST_F(TimeTest, FloatingPointFaultsAbandonTheCommand) {
-    Define("U", "1/(1-2/Z)", 2, 1.0);
-    Define("Q", "1/(1-0.5/Z)", 2, 0.0);  // a zero period
+    Define("U", "1/(1-2/Z)", DiscreteKind, 1.0);
+    Define("Q", "1/(1-0.5/Z)", DiscreteKind, 0.0);  // a zero period
     const std::string overflow = Cp("Dépassement de capacité en virgule flottante");
     struct Case { std::vector<std::string> lines; const char* duration; std::string message; };
     const Case cases[] = {

@@ -73,8 +73,8 @@ private slots:
             QTest::mouseClick(d.ButtAppliqueTransform(), Qt::LeftButton);
         });
         QVERIFY(sink.errors.empty());
-        QCOMPARE(gTable.Kinds[1].kind, 2);
-        QCOMPARE(gTable.Kinds[1].transformation, 1);
+        QCOMPARE(gTable.Kinds[1].kind, DiscreteKind);
+        QCOMPARE(gTable.Kinds[1].transformation, TransformBilinear);
         QCOMPARE(listLines(), (QStringList{"Type du Transfert : DISCRET", " Periode Ech. (S):1", "Numerateur de degré 1",
                                            " 0.5", "+0.5.z^-1", "Dénominateur de degré 1", " 1", "+0.z^-1"}));
     }
@@ -85,7 +85,7 @@ private slots:
             QCOMPARE(d.BoxDisCont()->count(), 3);
             QTest::mouseClick(d.ButtNoTransform(), Qt::LeftButton);
         });
-        QCOMPARE(gTable.Kinds[1].kind, 2);
+        QCOMPARE(gTable.Kinds[1].kind, DiscreteKind);
         QVERIFY(sink.errors.empty());
     }
 
@@ -114,8 +114,8 @@ private slots:
                 QTest::mouseClick(d.ButtAppliqueTransform(), Qt::LeftButton);
             });
             QCOMPARE(sink.errors, std::vector<std::string>{c.message});
-            QCOMPARE(gTable.Kinds[1].kind, 1);
-            QCOMPARE(gTable.Kinds[1].transformation, 1);
+            QCOMPARE(gTable.Kinds[1].kind, ContinuousKind);
+            QCOMPARE(gTable.Kinds[1].transformation, TransformBilinear);
             QCOMPARE(gTable.Kinds[1].period, 1.0);
         }
     }
