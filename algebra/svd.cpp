@@ -87,33 +87,25 @@ public:
     SvdWork(int rows, int cols)
         : m(rows),
           n(cols),
-          uBlock(AllocVector<double>(1, rows * cols)),
-          vBlock(AllocVector<double>(1, cols * cols)),
-          rv1Block(AllocVector<double>(1, cols)),
-          sumBlock(AllocVector<double>(1, rows > cols ? rows : cols)) {}
-    ~SvdWork() {
-        FreeVector(uBlock, 1, m * n);
-        FreeVector(vBlock, 1, n * n);
-        FreeVector(rv1Block, 1, n);
-        FreeVector(sumBlock, 1, m > n ? m : n);
-    }
-    SvdWork(const SvdWork&) = delete;
-    SvdWork& operator=(const SvdWork&) = delete;
+          uBlock(1, rows * cols),
+          vBlock(1, cols * cols),
+          rv1Block(1, cols),
+          sumBlock(1, rows > cols ? rows : cols) {}
 
     // Column j (0-based) of the working U, m rows; of the working V, n rows.
-    double* U(int j) const { return uBlock.first + static_cast<std::ptrdiff_t>(j) * m; }
-    double* V(int j) const { return vBlock.first + static_cast<std::ptrdiff_t>(j) * n; }
-    double* Rv1() const { return rv1Block.first; }
-    double* Sums() const { return sumBlock.first; }
+    double* U(int j) const { return uBlock.Get().first + static_cast<std::ptrdiff_t>(j) * m; }
+    double* V(int j) const { return vBlock.Get().first + static_cast<std::ptrdiff_t>(j) * n; }
+    double* Rv1() const { return rv1Block.Get().first; }
+    double* Sums() const { return sumBlock.Get().first; }
 
     const int m;
     const int n;
 
 private:
-    Vector<double> uBlock;
-    Vector<double> vBlock;
-    Vector<double> rv1Block;
-    Vector<double> sumBlock;
+    OwnedVector<double> uBlock;
+    OwnedVector<double> vBlock;
+    OwnedVector<double> rv1Block;
+    OwnedVector<double> sumBlock;
 };
 
 // Householder reduction to bidiagonal form: the diagonal goes to w, the superdiagonal to rv1

@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/Memory.h"
 
@@ -73,6 +74,32 @@ void ListFree(List<T>& list) {
     }
     list.handle = nullptr;
 }
+
+// A list whose records are freed (ListFree) when its owner's scope ends. Move-only: a move
+// hands the records over and leaves the source empty. Get() is the list to append to and pass
+// on; it must not be freed by hand.
+template <class T>
+class OwnedList {
+public:
+    OwnedList() = default;
+    ~OwnedList() { ListFree(list_); }
+    OwnedList(OwnedList&& other) noexcept : list_(std::exchange(other.list_, List<T>{})) {}
+    OwnedList& operator=(OwnedList&& other) noexcept {
+        if (this != &other) {
+            ListFree(list_);
+            list_ = std::exchange(other.list_, List<T>{});
+        }
+        return *this;
+    }
+    OwnedList(const OwnedList&) = delete;
+    OwnedList& operator=(const OwnedList&) = delete;
+
+    [[nodiscard]] List<T>& Get() { return list_; }
+    [[nodiscard]] const List<T>& Get() const { return list_; }
+
+private:
+    List<T> list_;
+};
 
 // The k-th record, or nullptr when k <= 0 or k exceeds the length.
 template <class T>

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace qor {
 
@@ -100,6 +101,77 @@ struct Matrix {
 [[nodiscard]] Matrix AllocMatrix(int rowLow, int rowHigh, int colLow, int colHigh);
 // Frees every row, then the row vector, with the stated bounds; harmless on a null matrix.
 void FreeMatrix(Matrix& m, int rowLow, int rowHigh, int colLow, int colHigh);
+
+// A counted vector that is freed, with its own bounds, when its owner's scope ends. Move-only:
+// a move hands the block over and leaves the source null; assigning onto an owner frees the
+// block it held first. Get() is the handle to pass on; elements may be written through it, but
+// it must not be freed or reassigned.
+template <class T>
+class OwnedVector {
+public:
+    OwnedVector() = default;
+    // AllocVector<T>(lower, upper): zero-filled, counted.
+    OwnedVector(int lower, int upper) : vector_(AllocVector<T>(lower, upper)) {}
+    ~OwnedVector() { Free(); }
+    OwnedVector(OwnedVector&& other) noexcept : vector_(std::exchange(other.vector_, Vector<T>{})) {}
+    OwnedVector& operator=(OwnedVector&& other) noexcept {
+        if (this != &other) {
+            Free();
+            vector_ = std::exchange(other.vector_, Vector<T>{});
+        }
+        return *this;
+    }
+    OwnedVector(const OwnedVector&) = delete;
+    OwnedVector& operator=(const OwnedVector&) = delete;
+
+    T& operator[](int i) const { return vector_[i]; }
+    [[nodiscard]] Vector<T>& Get() { return vector_; }
+    [[nodiscard]] const Vector<T>& Get() const { return vector_; }
+    [[nodiscard]] bool IsNull() const { return vector_.IsNull(); }
+
+private:
+    void Free() { FreeVector(vector_, vector_.lower, vector_.upper); }
+
+    Vector<T> vector_;
+};
+
+// A counted Matrix that is freed, with its own bounds, when its owner's scope ends; moves and
+// Get() as for OwnedVector.
+class OwnedMatrix {
+public:
+    OwnedMatrix() = default;
+    // AllocMatrix(rowLow, rowHigh, colLow, colHigh).
+    OwnedMatrix(int rowLow, int rowHigh, int colLow, int colHigh)
+        : matrix_(AllocMatrix(rowLow, rowHigh, colLow, colHigh)) {}
+    // rows × cols, 1-based: AllocMatrix(1, rows, 1, cols).
+    OwnedMatrix(int rows, int cols) : OwnedMatrix(1, rows, 1, cols) {}
+    ~OwnedMatrix() { Free(); }
+    OwnedMatrix(OwnedMatrix&& other) noexcept : matrix_(std::exchange(other.matrix_, Matrix{})) {}
+    OwnedMatrix& operator=(OwnedMatrix&& other) noexcept {
+        if (this != &other) {
+            Free();
+            matrix_ = std::exchange(other.matrix_, Matrix{});
+        }
+        return *this;
+    }
+    OwnedMatrix(const OwnedMatrix&) = delete;
+    OwnedMatrix& operator=(const OwnedMatrix&) = delete;
+
+    double& operator()(int i, int j) const { return matrix_(i, j); }
+    [[nodiscard]] Matrix& Get() { return matrix_; }
+    [[nodiscard]] const Matrix& Get() const { return matrix_; }
+    [[nodiscard]] bool IsNull() const { return matrix_.IsNull(); }
+    // Number of rows and of columns; 0 for a null matrix.
+    [[nodiscard]] int RowCount() const { return IsNull() ? 0 : matrix_.rows.Size(); }
+    [[nodiscard]] int ColCount() const { return IsNull() ? 0 : matrix_.colHigh - matrix_.colLow + 1; }
+
+private:
+    void Free() {
+        FreeMatrix(matrix_, matrix_.rows.lower, matrix_.rows.upper, matrix_.colLow, matrix_.colHigh);
+    }
+
+    Matrix matrix_;
+};
 
 // "Mem Allouee :" followed by AllocatedBytes, the caption of the memory label.
 [[nodiscard]] std::string MemoryLabelText();

@@ -513,19 +513,6 @@ void DessineListe(Canvas& surface, const PlotRequest& request, CurveList& xList,
 
 namespace {
 
-// The one-block lists NewDessine hands to DessineListe, released however the call ends.
-struct TwoLists {
-    CurveList x;
-    CurveList y;
-    TwoLists() = default;
-    TwoLists(const TwoLists&) = delete;
-    TwoLists& operator=(const TwoLists&) = delete;
-    ~TwoLists() {
-        ListFree(x);
-        ListFree(y);
-    }
-};
-
 constexpr std::int32_t MaxBlockPoints = 65535;
 
 }  // namespace
@@ -542,10 +529,12 @@ void NewDessine(Canvas& surface, const PlotRequest& request, void* xData, void* 
     clipped.last = std::min(request.last, MaxBlockPoints);
     const auto count = static_cast<std::uint16_t>(std::max(clipped.last, 0));
     const auto type = static_cast<std::uint16_t>(typeData);
-    TwoLists lists;
-    ListAppend(lists.x, CurveBlock{xData, count, type});
-    ListAppend(lists.y, CurveBlock{yData, count, type});
-    DessineListe(surface, clipped, lists.x, lists.y);
+    // One-block lists, released however the drawing ends.
+    OwnedList<CurveBlock> xList;
+    OwnedList<CurveBlock> yList;
+    ListAppend(xList.Get(), CurveBlock{xData, count, type});
+    ListAppend(yList.Get(), CurveBlock{yData, count, type});
+    DessineListe(surface, clipped, xList.Get(), yList.Get());
 }
 
 void NewDessineSameGrid(Canvas& surface, const PlotRequest& request, std::int32_t grid,

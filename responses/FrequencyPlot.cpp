@@ -35,29 +35,20 @@ int Available(const Vector<double>& v) { return v.IsNull() || v.lower != 0 ? 0 :
 // The coordinates of one drawing, counted vectors 1..points released however the drawing ends:
 // x and y of each curve (phase and gain, or the Nyquist plane) and ln(pulsation) for Bode.
 struct PlotBuffers {
-    std::array<Vector<double>, MaxCurves> x;
-    std::array<Vector<double>, MaxCurves> y;
-    Vector<double> lnW;
+    std::array<OwnedVector<double>, MaxCurves> x;
+    std::array<OwnedVector<double>, MaxCurves> y;
+    OwnedVector<double> lnW;
     int curves = 0;
     int points = 0;
 
     PlotBuffers(int curveCount, int pointCount, bool withPulsations)
         : curves(curveCount), points(pointCount) {
         for (int c = 1; c <= curves; ++c) {
-            x[CurveSlot(c)] = AllocVector<double>(1, points);
-            y[CurveSlot(c)] = AllocVector<double>(1, points);
+            x[CurveSlot(c)] = OwnedVector<double>(1, points);
+            y[CurveSlot(c)] = OwnedVector<double>(1, points);
         }
-        if (withPulsations) lnW = AllocVector<double>(1, points);
+        if (withPulsations) lnW = OwnedVector<double>(1, points);
     }
-    ~PlotBuffers() {
-        for (int c = 1; c <= curves; ++c) {
-            FreeVector(x[CurveSlot(c)], 1, points);
-            FreeVector(y[CurveSlot(c)], 1, points);
-        }
-        FreeVector(lnW, 1, points);
-    }
-    PlotBuffers(const PlotBuffers&) = delete;
-    PlotBuffers& operator=(const PlotBuffers&) = delete;
 };
 
 // What one graph of a frequency drawing passes to NewDessine for each of its curves.
@@ -210,10 +201,10 @@ void CollectCurvePoints(FreqPlotType plotType, const std::array<Vector<double>, 
         CurveBounds bounds = all;
         if (stored != nullptr) {
             StoredCurvePoints(*stored, c, range.first, range.last, fixed.x, fixed.y,
-                              buffers.x[slot], buffers.y[slot], bounds);
+                              buffers.x[slot].Get(), buffers.y[slot].Get(), bounds);
         } else {
             CurvePoints(plotType, re[slot], im[slot], range.first, range.last, fixed.x, fixed.y,
-                        buffers.x[slot], buffers.y[slot], bounds);
+                        buffers.x[slot].Get(), buffers.y[slot].Get(), bounds);
         }
         if (!fixed.x) {
             all.xMin = std::min(all.xMin, bounds.xMin);
@@ -247,17 +238,17 @@ FrequencyGraphs DrawBodeGraphs(Canvas& surface, PlotBuffers& buffers,
     }
     std::array<Vector<double>*, MaxCurves> xs{};
     std::array<Vector<double>*, MaxCurves> ys{};
-    xs.fill(&buffers.lnW);
+    xs.fill(&buffers.lnW.Get());
     const double lnLow = buffers.lnW[1];
     const double lnHigh = buffers.lnW[points];
     FrequencyGraphs graphs;
-    for (int c = 1; c <= curves; ++c) ys[CurveSlot(c)] = &buffers.y[CurveSlot(c)];
+    for (int c = 1; c <= curves; ++c) ys[CurveSlot(c)] = &buffers.y[CurveSlot(c)].Get();
     graphs.first = DrawGraph(surface,
                              GraphLayout{"MODULE EN dB", "Pulsation", "Module dB", MagnitudeBand,
                                        lnLow, lnHigh, all.yMin, all.yMax, 0, 1, Ln10, gainStep,
                                        AxisExp, AxisLinear + AxisGridLabels, true},
                              xs, ys, curves, points);
-    for (int c = 1; c <= curves; ++c) ys[CurveSlot(c)] = &buffers.x[CurveSlot(c)];
+    for (int c = 1; c <= curves; ++c) ys[CurveSlot(c)] = &buffers.x[CurveSlot(c)].Get();
     graphs.second = DrawGraph(surface,
                               GraphLayout{"ARGUMENT EN DEGRES", "Pulsation", "Argument Degres",
                                         PhaseBand, lnLow, lnHigh, all.xMin, all.xMax, 0, 1,
@@ -273,8 +264,8 @@ GraphState DrawPlaneGraph(Canvas& surface, FreqPlotType plotType, PlotBuffers& b
     std::array<Vector<double>*, MaxCurves> xs{};
     std::array<Vector<double>*, MaxCurves> ys{};
     for (int c = 1; c <= buffers.curves; ++c) {
-        xs[CurveSlot(c)] = &buffers.x[CurveSlot(c)];
-        ys[CurveSlot(c)] = &buffers.y[CurveSlot(c)];
+        xs[CurveSlot(c)] = &buffers.x[CurveSlot(c)].Get();
+        ys[CurveSlot(c)] = &buffers.y[CurveSlot(c)].Get();
     }
     constexpr std::int32_t Labelled = AxisLinear + AxisGridLabels;
     const GraphLayout layout =

@@ -81,10 +81,7 @@ void FreeDummyState(StateSpace& ss) {
 // value is written at p and p + length, so the window starting at p is always contiguous.
 class MirroredHistory {
 public:
-    explicit MirroredHistory(int length) : length_(length), buffer_(AllocVector<double>(0, 2 * length - 1)) {}
-    ~MirroredHistory() { FreeVector(buffer_, 0, 2 * length_ - 1); }
-    MirroredHistory(const MirroredHistory&) = delete;
-    MirroredHistory& operator=(const MirroredHistory&) = delete;
+    explicit MirroredHistory(int length) : length_(length), buffer_(0, 2 * length - 1) {}
 
     // Moves every value one place older; the window's element 0 is then the slot of the newest
     // value, elements 1.. the former 0...
@@ -104,7 +101,7 @@ public:
 
 private:
     int length_;
-    Vector<double> buffer_;
+    OwnedVector<double> buffer_;
     int position_ = 0;
 };
 

@@ -16,7 +16,7 @@ namespace {
 
 using test::FillRandom;
 using test::MaxAbs;
-using test::OwnedMatrix;
+using test::MatrixOf;
 
 class MatrixTest : public test::QorTest {};
 
@@ -39,7 +39,8 @@ TEST_F(MatrixTest, MulMatriceHonoursEachModePair) {
         FillRandom(x, random);
         FillRandom(y, random);
         OwnedMatrix r(3, 2);
-        MulMatrice(r.m, x.m, y.m, x.rows, x.cols, y.rows, y.cols, c.modeX, c.modeY);
+        MulMatrice(r.Get(), x.Get(), y.Get(), x.RowCount(), x.ColCount(), y.RowCount(), y.ColCount(),
+                   c.modeX, c.modeY);
         for (int i = 1; i <= 3; ++i) {
             for (int j = 1; j <= 2; ++j) {
                 double s = 0.0;
@@ -55,7 +56,7 @@ TEST_F(MatrixTest, MulMatriceIntoAnOperandMatchesAFreshDestination) {
     OwnedMatrix x(4, 4), y(4, 4), fresh(4, 4);
     FillRandom(x, random);
     FillRandom(y, random);
-    MulMatrice(fresh.m, x.m, y.m, 4, 4, 4, 4, 1, 2);
+    MulMatrice(fresh.Get(), x.Get(), y.Get(), 4, 4, 4, 4, 1, 2);
     OwnedMatrix left(4, 4), right(4, 4);
     for (int i = 1; i <= 4; ++i) {
         for (int j = 1; j <= 4; ++j) {
@@ -63,8 +64,8 @@ TEST_F(MatrixTest, MulMatriceIntoAnOperandMatchesAFreshDestination) {
             right(i, j) = y(i, j);
         }
     }
-    MulMatrice(left.m, left.m, y.m, 4, 4, 4, 4, 1, 2);
-    MulMatrice(right.m, x.m, right.m, 4, 4, 4, 4, 1, 2);
+    MulMatrice(left.Get(), left.Get(), y.Get(), 4, 4, 4, 4, 1, 2);
+    MulMatrice(right.Get(), x.Get(), right.Get(), 4, 4, 4, 4, 1, 2);
     for (int i = 1; i <= 4; ++i) {
         for (int j = 1; j <= 4; ++j) {
             EXPECT_EQ(left(i, j), fresh(i, j));
@@ -74,14 +75,14 @@ TEST_F(MatrixTest, MulMatriceIntoAnOperandMatchesAFreshDestination) {
 }
 
 TEST_F(MatrixTest, MulMatriceRefusesBadModesAndDimensions) {
-    OwnedMatrix x{{1, 2, 3}, {4, 5, 6}};
-    OwnedMatrix y{{1, 0, 1}, {0, 1, 0}};
+    OwnedMatrix x = MatrixOf({{1, 2, 3}, {4, 5, 6}});
+    OwnedMatrix y = MatrixOf({{1, 0, 1}, {0, 1, 0}});
     OwnedMatrix r(2, 2);
-    EXPECT_FATAL(MulMatrice(r.m, x.m, y.m, 2, 3, 2, 3, 1, 1),
+    EXPECT_FATAL(MulMatrice(r.Get(), x.Get(), y.Get(), 2, 3, 2, 3, 1, 1),
                  "Erreur dans MulMatrice, Dimensions incompatibles");
-    EXPECT_FATAL(MulMatrice(r.m, x.m, y.m, 2, 3, 2, 3, 3, 2), "erreur de code dans mulmatrice");
-    EXPECT_FATAL(MulMatrice(r.m, x.m, y.m, 2, 3, 2, 3, 1, 0), "erreur de code dans mulmatrice");
-    MulMatrice(r.m, x.m, y.m, 2, 3, 2, 3, 1, 2);
+    EXPECT_FATAL(MulMatrice(r.Get(), x.Get(), y.Get(), 2, 3, 2, 3, 3, 2), "erreur de code dans mulmatrice");
+    EXPECT_FATAL(MulMatrice(r.Get(), x.Get(), y.Get(), 2, 3, 2, 3, 1, 0), "erreur de code dans mulmatrice");
+    MulMatrice(r.Get(), x.Get(), y.Get(), 2, 3, 2, 3, 1, 2);
     EXPECT_EQ(r(1, 1), 4);
     EXPECT_EQ(r(1, 2), 2);
     EXPECT_EQ(r(2, 1), 10);
@@ -91,8 +92,8 @@ TEST_F(MatrixTest, MulMatriceRefusesBadModesAndDimensions) {
 // A = U·diag(W)·Vᵀ with orthonormal columns, W >= 0, and A untouched.
 void ExpectValidDecomposition(const OwnedMatrix& a, const OwnedMatrix& u, const OwnedMatrix& v,
                               const Vector<double>& w) {
-    const int m = a.rows;
-    const int n = a.cols;
+    const int m = a.RowCount();
+    const int n = a.ColCount();
     const double tol = 1e-13 * std::max(1.0, MaxAbs(a)) * n;
     for (int k = 1; k <= n; ++k) EXPECT_GE(w[k], 0.0);
     for (int i = 1; i <= m; ++i) {
@@ -130,14 +131,14 @@ TEST_F(MatrixTest, SvdCmpReconstructsRandomAndRankDeficientMatrices) {
         }
         OwnedMatrix u(s.m, s.n), v(s.n, s.n);
         Vector<double> w = AllocVector<double>(1, s.n);
-        SvdCmp(a.m, u.m, v.m, w, s.m, s.n);
+        SvdCmp(a.Get(), u.Get(), v.Get(), w, s.m, s.n);
         ExpectValidDecomposition(a, u, v, w);
         for (int i = 1; i <= s.m; ++i) {
             for (int j = 1; j <= s.n; ++j) EXPECT_EQ(a(i, j), copy(i, j));
         }
         // U may be A itself.
         Vector<double> w2 = AllocVector<double>(1, s.n);
-        SvdCmp(copy.m, copy.m, v.m, w2, s.m, s.n);
+        SvdCmp(copy.Get(), copy.Get(), v.Get(), w2, s.m, s.n);
         for (int k = 1; k <= s.n; ++k) EXPECT_EQ(w2[k], w[k]);
         for (int i = 1; i <= s.m; ++i) {
             for (int j = 1; j <= s.n; ++j) EXPECT_EQ(copy(i, j), u(i, j));
@@ -150,24 +151,25 @@ TEST_F(MatrixTest, SvdCmpReconstructsRandomAndRankDeficientMatrices) {
 // Two equal singular values left the exact negligibility test half an ulp short forever; this
 // matrix comes from a pole placement design (A = p + 0.1, B = 2, SF = p² − 0.5p + 1.3).
 TEST_F(MatrixTest, SvdCmpConvergesOnRepeatedSingularValues) {
-    OwnedMatrix a{{0.13, 1, 0, 0}, {1.25, 0, 1, 0}, {-0.40000000000000002, 0, 0, 1}, {1, 0, 0, 0}};
+    OwnedMatrix a =
+        MatrixOf({{0.13, 1, 0, 0}, {1.25, 0, 1, 0}, {-0.40000000000000002, 0, 0, 1}, {1, 0, 0, 0}});
     OwnedMatrix u(4, 4), v(4, 4), inverse(4, 4), product(4, 4);
     Vector<double> w = AllocVector<double>(1, 4);
-    SvdCmp(a.m, u.m, v.m, w, 4, 4);
+    SvdCmp(a.Get(), u.Get(), v.Get(), w, 4, 4);
     ExpectValidDecomposition(a, u, v, w);
     FreeVector(w, 1, 4);
-    PseudoInverse(inverse.m, a.m, 4, 4);
-    MulMatrice(product.m, inverse.m, a.m, 4, 4, 4, 4, 1, 1);
+    PseudoInverse(inverse.Get(), a.Get(), 4, 4);
+    MulMatrice(product.Get(), inverse.Get(), a.Get(), 4, 4, 4, 4, 1, 1);
     for (int i = 1; i <= 4; ++i) {
         for (int j = 1; j <= 4; ++j) EXPECT_NEAR(product(i, j), i == j ? 1.0 : 0.0, 1e-14);
     }
 }
 
 TEST_F(MatrixTest, SvdCmpLeavesSingularValuesUnsorted) {
-    OwnedMatrix a{{1e-12, 0}, {0, 2}};
+    OwnedMatrix a = MatrixOf({{1e-12, 0}, {0, 2}});
     OwnedMatrix u(2, 2), v(2, 2);
     Vector<double> w = AllocVector<double>(1, 2);
-    SvdCmp(a.m, u.m, v.m, w, 2, 2);
+    SvdCmp(a.Get(), u.Get(), v.Get(), w, 2, 2);
     EXPECT_DOUBLE_EQ(w[1], 1e-12);
     EXPECT_DOUBLE_EQ(w[2], 2.0);
     ExpectValidDecomposition(a, u, v, w);
@@ -177,18 +179,19 @@ TEST_F(MatrixTest, SvdCmpLeavesSingularValuesUnsorted) {
 TEST_F(MatrixTest, SvdCmpRefusesFewerRowsThanColumns) {
     OwnedMatrix a(2, 3), u(2, 3), v(3, 3);
     Vector<double> w = AllocVector<double>(1, 3);
-    EXPECT_FATAL(SvdCmp(a.m, u.m, v.m, w, 2, 3), test::Cp("indices incorrects dans SvdCmp (unité Svd)"));
+    EXPECT_FATAL(SvdCmp(a.Get(), u.Get(), v.Get(), w, 2, 3),
+                 test::Cp("indices incorrects dans SvdCmp (unité Svd)"));
     FreeVector(w, 1, 3);
 }
 
 TEST_F(MatrixTest, SvdCmpOfNonFiniteValuesGivesNaNNotAConvergenceFailure) {
     for (const double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
         SCOPED_TRACE(bad);
-        OwnedMatrix a{{1, 2, 3}, {4, bad, 6}, {7, 8, 10}};
+        OwnedMatrix a = MatrixOf({{1, 2, 3}, {4, bad, 6}, {7, 8, 10}});
         OwnedMatrix u(3, 3), v(3, 3);
         Vector<double> w = AllocVector<double>(1, 3);
         std::feclearexcept(FE_ALL_EXCEPT);
-        SvdCmp(a.m, u.m, v.m, w, 3, 3);
+        SvdCmp(a.Get(), u.Get(), v.Get(), w, 3, 3);
         EXPECT_TRUE(std::fetestexcept(FE_INVALID));
         for (int k = 1; k <= 3; ++k) EXPECT_TRUE(std::isnan(w[k]));
         EXPECT_TRUE(std::isnan(u(1, 1)));
@@ -200,15 +203,16 @@ TEST_F(MatrixTest, SvdCmpOfNonFiniteValuesGivesNaNNotAConvergenceFailure) {
 TEST_F(MatrixTest, PseudoInverseThresholdFollowsTheFirstSingularValue) {
     struct Case { OwnedMatrix a; OwnedMatrix expected; };
     const Case cases[] = {
-        {{{1, 1}, {1, 1}}, {{0.25, 0.25}, {0.25, 0.25}}},
-        {{{2, 0}, {0, 1e-12}}, {{0.5, 0}, {0, 0}}},
-        {{{1e-12, 0}, {0, 2}}, {{1e12, 0}, {0, 0.5}}},  // 1e-12 comes first: threshold 1e-22
-        {{{0, 0}, {0, 0}}, {{0, 0}, {0, 0}}},
+        {MatrixOf({{1, 1}, {1, 1}}), MatrixOf({{0.25, 0.25}, {0.25, 0.25}})},
+        {MatrixOf({{2, 0}, {0, 1e-12}}), MatrixOf({{0.5, 0}, {0, 0}})},
+        // 1e-12 comes first: threshold 1e-22
+        {MatrixOf({{1e-12, 0}, {0, 2}}), MatrixOf({{1e12, 0}, {0, 0.5}})},
+        {MatrixOf({{0, 0}, {0, 0}}), MatrixOf({{0, 0}, {0, 0}})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.a(1, 1) << " " << c.a(2, 2));
         OwnedMatrix r(2, 2);
-        PseudoInverse(r.m, c.a.m, 2, 2);
+        PseudoInverse(r.Get(), c.a.Get(), 2, 2);
         for (int i = 1; i <= 2; ++i) {
             for (int j = 1; j <= 2; ++j) {
                 EXPECT_NEAR(r(i, j), c.expected(i, j), 1e-15 * std::max(1.0, std::abs(c.expected(i, j))));
@@ -219,13 +223,13 @@ TEST_F(MatrixTest, PseudoInverseThresholdFollowsTheFirstSingularValue) {
 
 // The four Moore–Penrose conditions: A·R·A = A, R·A·R = R, A·R and R·A symmetric.
 void ExpectPenroseConditions(const OwnedMatrix& a, const OwnedMatrix& r) {
-    const int m = a.rows;
-    const int n = a.cols;
+    const int m = a.RowCount();
+    const int n = a.ColCount();
     OwnedMatrix ar(m, m), ra(n, n), ara(m, n), rar(n, m);
-    MulMatrice(ar.m, a.m, r.m, m, n, n, m, 1, 1);
-    MulMatrice(ra.m, r.m, a.m, n, m, m, n, 1, 1);
-    MulMatrice(ara.m, ar.m, a.m, m, m, m, n, 1, 1);
-    MulMatrice(rar.m, ra.m, r.m, n, n, n, m, 1, 1);
+    MulMatrice(ar.Get(), a.Get(), r.Get(), m, n, n, m, 1, 1);
+    MulMatrice(ra.Get(), r.Get(), a.Get(), n, m, m, n, 1, 1);
+    MulMatrice(ara.Get(), ar.Get(), a.Get(), m, m, m, n, 1, 1);
+    MulMatrice(rar.Get(), ra.Get(), r.Get(), n, n, n, m, 1, 1);
     const double tol = 1e-12 * std::max(1.0, MaxAbs(r)) * std::max(1.0, MaxAbs(a));
     for (int i = 1; i <= m; ++i) {
         for (int j = 1; j <= n; ++j) {
@@ -250,7 +254,7 @@ TEST_F(MatrixTest, PseudoInverseOfEveryShape) {
         if (s.deficient) {
             for (int j = 1; j <= s.n; ++j) a(s.m, j) = a(1, j) - a(2, j);
         }
-        PseudoInverse(r.m, a.m, s.m, s.n);
+        PseudoInverse(r.Get(), a.Get(), s.m, s.n);
         ExpectPenroseConditions(a, r);
     }
 }
@@ -263,8 +267,8 @@ TEST_F(MatrixTest, PseudoInverseInPlaceInvertsARegularMatrix) {
         a(i, i) += 3.0;
         for (int j = 1; j <= 5; ++j) original(i, j) = a(i, j);
     }
-    PseudoInverse(a.m, a.m, 5, 5);
-    MulMatrice(product.m, a.m, original.m, 5, 5, 5, 5, 1, 1);
+    PseudoInverse(a.Get(), a.Get(), 5, 5);
+    MulMatrice(product.Get(), a.Get(), original.Get(), 5, 5, 5, 5, 1, 1);
     for (int i = 1; i <= 5; ++i) {
         for (int j = 1; j <= 5; ++j) EXPECT_NEAR(product(i, j), i == j ? 1.0 : 0.0, 1e-14);
     }
@@ -273,7 +277,7 @@ TEST_F(MatrixTest, PseudoInverseInPlaceInvertsARegularMatrix) {
 // e^A in long double: the Taylor series of A/2^s, with ‖A/2^s‖∞ <= 1/8, to 40 terms, then s
 // squarings.
 std::vector<long double> ReferenceExp(const OwnedMatrix& a) {
-    const int n = a.rows;
+    const int n = a.RowCount();
     long double norm = 0;
     for (int i = 1; i <= n; ++i) {
         long double row = 0;
@@ -325,7 +329,7 @@ TEST_F(MatrixTest, ExpMatchesALongDoubleTaylorReference) {
             SCOPED_TRACE(testing::Message() << "n=" << n << " scale=" << scale);
             OwnedMatrix a(n, n), e(n, n);
             FillRandom(a, random, scale);
-            Exp(e.m, a.m, n, n);
+            Exp(e.Get(), a.Get(), n, n);
             const std::vector<long double> reference = ReferenceExp(a);
             long double size = 0;
             for (const long double x : reference) size = std::max(size, std::fabs(x));
@@ -341,18 +345,18 @@ TEST_F(MatrixTest, ExpMatchesALongDoubleTaylorReference) {
 
 TEST_F(MatrixTest, ExpOfSmallKnownMatrices) {
     OwnedMatrix zero(3, 3), e(3, 3);
-    Exp(e.m, zero.m, 3, 3);
+    Exp(e.Get(), zero.Get(), 3, 3);
     for (int i = 1; i <= 3; ++i) {
         for (int j = 1; j <= 3; ++j) EXPECT_EQ(e(i, j), i == j ? 1.0 : 0.0);
     }
-    OwnedMatrix one{{1}}, minusOne{{-1}};
-    Exp(one.m, one.m, 1, 1);  // in place
-    Exp(minusOne.m, minusOne.m, 1, 1);
+    OwnedMatrix one = MatrixOf({{1}}), minusOne = MatrixOf({{-1}});
+    Exp(one.Get(), one.Get(), 1, 1);  // in place
+    Exp(minusOne.Get(), minusOne.Get(), 1, 1);
     EXPECT_NEAR(one(1, 1), std::exp(1.0), 2e-15 * std::exp(1.0));
     EXPECT_NEAR(minusOne(1, 1), std::exp(-1.0), 2e-15 * std::exp(-1.0));
     // A rotation generator: e^A = [[cos 3, sin 3], [-sin 3, cos 3]] with two squarings.
-    OwnedMatrix rotation{{0, 3}, {-3, 0}};
-    Exp(rotation.m, rotation.m, 2, 2);
+    OwnedMatrix rotation = MatrixOf({{0, 3}, {-3, 0}});
+    Exp(rotation.Get(), rotation.Get(), 2, 2);
     EXPECT_NEAR(rotation(1, 1), std::cos(3.0), PadeRelTol);
     EXPECT_NEAR(rotation(1, 2), std::sin(3.0), PadeRelTol);
     EXPECT_NEAR(rotation(2, 1), -std::sin(3.0), PadeRelTol);
@@ -360,34 +364,35 @@ TEST_F(MatrixTest, ExpOfSmallKnownMatrices) {
 
 TEST_F(MatrixTest, ExpOfExtremeValuesNeverReachesAFatalError) {
     {
-        OwnedMatrix a{{1, std::nan("")}, {0, 1}}, e(2, 2);
+        OwnedMatrix a = MatrixOf({{1, std::nan("")}, {0, 1}}), e(2, 2);
         std::feclearexcept(FE_ALL_EXCEPT);
-        Exp(e.m, a.m, 2, 2);
+        Exp(e.Get(), a.Get(), 2, 2);
         EXPECT_TRUE(std::fetestexcept(FE_INVALID));
         EXPECT_TRUE(std::isnan(e(1, 1)));
         EXPECT_TRUE(std::isnan(e(2, 2)));
     }
     {
-        OwnedMatrix a{{-1e300, 0}, {0, -1}}, e(2, 2);  // about a thousand squarings, underflow to 0
-        Exp(e.m, a.m, 2, 2);
+        // About a thousand squarings, underflow to 0.
+        OwnedMatrix a = MatrixOf({{-1e300, 0}, {0, -1}}), e(2, 2);
+        Exp(e.Get(), a.Get(), 2, 2);
         EXPECT_EQ(e(1, 1), 0.0);
         EXPECT_TRUE(std::isfinite(e(2, 2)));
     }
     {
-        OwnedMatrix a{{1.7e308, 0}, {0, 1.7e308}}, e(2, 2);  // 2·norm would overflow
+        OwnedMatrix a = MatrixOf({{1.7e308, 0}, {0, 1.7e308}}), e(2, 2);  // 2·norm would overflow
         std::feclearexcept(FE_ALL_EXCEPT);
-        Exp(e.m, a.m, 2, 2);
+        Exp(e.Get(), a.Get(), 2, 2);
         EXPECT_TRUE(std::fetestexcept(FE_OVERFLOW));
     }
     OwnedMatrix rectangular(2, 3);
-    EXPECT_FATAL(Exp(rectangular.m, rectangular.m, 2, 3),
+    EXPECT_FATAL(Exp(rectangular.Get(), rectangular.Get(), 2, 3),
                  test::Cp(" Nb De Lignes <> Nb De Colonnes dans fonction Exp ( unité Svd )"));
 }
 
 // Every element of both matrices the same to the bit.
 void ExpectSameBits(const OwnedMatrix& a, const OwnedMatrix& b) {
-    for (int i = 1; i <= a.rows; ++i) {
-        for (int j = 1; j <= a.cols; ++j) {
+    for (int i = 1; i <= a.RowCount(); ++i) {
+        for (int j = 1; j <= a.ColCount(); ++j) {
             ASSERT_EQ(std::bit_cast<std::uint64_t>(a(i, j)), std::bit_cast<std::uint64_t>(b(i, j)))
                 << i << "," << j;
         }
@@ -429,20 +434,21 @@ TEST_F(MatrixTest, WideLoopsGiveThePortableBits) {
             }
             // A·Aᵀ (m × m) with Y transposed by the product and as stored; Aᵀ·A and the square
             // of the companion-like matrix in place (n × n).
-            MulMatrice(r.products[0].m, a.m, a.m, s.m, s.n, s.m, s.n, 1, 2);
-            MulMatrice(r.products[1].m, a.m, transposed.m, s.m, s.n, s.n, s.m, 1, 1);
-            MulMatrice(r.products[2].m, a.m, a.m, s.m, s.n, s.m, s.n, 2, 1);
+            MulMatrice(r.products[0].Get(), a.Get(), a.Get(), s.m, s.n, s.m, s.n, 1, 2);
+            MulMatrice(r.products[1].Get(), a.Get(), transposed.Get(), s.m, s.n, s.n, s.m, 1, 1);
+            MulMatrice(r.products[2].Get(), a.Get(), a.Get(), s.m, s.n, s.m, s.n, 2, 1);
             for (int i = 1; i <= s.n; ++i) {
                 for (int j = 1; j <= s.n; ++j) r.products[3](i, j) = square(i, j);
             }
-            MulMatrice(r.products[3].m, r.products[3].m, r.products[3].m, s.n, s.n, s.n, s.n, 2, 2);
+            Matrix& inPlace = r.products[3].Get();
+            MulMatrice(inPlace, inPlace, inPlace, s.n, s.n, s.n, s.n, 2, 2);
             Vector<double> w = AllocVector<double>(1, s.n);
-            SvdCmp(a.m, r.u.m, r.v.m, w, s.m, s.n);
+            SvdCmp(a.Get(), r.u.Get(), r.v.Get(), w, s.m, s.n);
             for (int k = 1; k <= s.n; ++k) r.w(1, k) = w[k];
             FreeVector(w, 1, s.n);
-            PseudoInverse(r.pinv.m, a.m, s.m, s.n);
-            PseudoInverse(r.pinvT.m, transposed.m, s.n, s.m);
-            Exp(r.e.m, square.m, s.n, s.n);
+            PseudoInverse(r.pinv.Get(), a.Get(), s.m, s.n);
+            PseudoInverse(r.pinvT.Get(), transposed.Get(), s.n, s.m);
+            Exp(r.e.Get(), square.Get(), s.n, s.n);
         }
         for (int k = 0; k < 4; ++k) ExpectSameBits(portable.products[k], wide.products[k]);
         ExpectSameBits(portable.u, wide.u);

@@ -16,7 +16,7 @@
 namespace qor {
 namespace {
 
-using test::OwnedMatrix;
+using test::MatrixOf;
 using Complex = std::complex<long double>;
 
 class TransformTest : public test::QorTest {};
@@ -142,7 +142,7 @@ TEST_F(TransformTest, StateSpaceRealiseRefusesWithoutAllocating) {
 // n! products, the reference the fast method must reproduce for small orders.
 Polynomial CofactorMinor(const OwnedMatrix& m, std::vector<bool>& rowUsed, std::vector<bool>& colUsed,
                          int freeRows) {
-    const int n = m.rows;
+    const int n = m.RowCount();
     int i = 1;
     while (rowUsed[i]) ++i;
     const auto entryFactor = [&](int j, double sign) {
@@ -179,13 +179,13 @@ Polynomial CofactorMinor(const OwnedMatrix& m, std::vector<bool>& rowUsed, std::
 }
 
 Polynomial CofactorCharacteristic(const OwnedMatrix& m) {
-    std::vector<bool> rowUsed(m.rows + 1, false), colUsed(m.rows + 1, false);
-    return CofactorMinor(m, rowUsed, colUsed, m.rows);
+    std::vector<bool> rowUsed(m.RowCount() + 1, false), colUsed(m.RowCount() + 1, false);
+    return CofactorMinor(m, rowUsed, colUsed, m.RowCount());
 }
 
 // |c_k| is at most binom(n, r)·(√r·max|m_ij|)^r with r = n − k (Hadamard on each principal minor).
 void ExpectSameCharacteristic(const OwnedMatrix& m, const Polynomial& fast) {
-    const int n = m.rows;
+    const int n = m.RowCount();
     const Polynomial oracle = CofactorCharacteristic(m);
     ASSERT_EQ(fast.degree, n);
     for (int k = 0; k <= n; ++k) {
@@ -203,7 +203,7 @@ TEST_F(TransformTest, CharacteristicPolynomialAgreesWithTheCofactorExpansion) {
             SCOPED_TRACE(testing::Message() << "n=" << n << " trial=" << trial);
             OwnedMatrix m(n, n);
             test::FillRandom(m, random, trial == 3 ? 100.0 : 1.0);
-            ExpectSameCharacteristic(m, CharacteristicPolynomial(m.m, n));
+            ExpectSameCharacteristic(m, CharacteristicPolynomial(m.Get(), n));
         }
     }
 }
@@ -223,24 +223,24 @@ TEST_F(TransformTest, CharacteristicPolynomialKeepsStructuralZeros) {
             companion(i, i - 1) = 1.0;
             for (int j = 1; j < i; ++j) upper(i, j) = 0.0;
         }
-        const Polynomial zeroRow = CharacteristicPolynomial(zeroLastRow.m, n);
+        const Polynomial zeroRow = CharacteristicPolynomial(zeroLastRow.Get(), n);
         EXPECT_EQ(zeroRow.coeff[0], 0.0);  // x is an exact factor
         ExpectSameCharacteristic(zeroLastRow, zeroRow);
-        ExpectSameCharacteristic(upper, CharacteristicPolynomial(upper.m, n));
+        ExpectSameCharacteristic(upper, CharacteristicPolynomial(upper.Get(), n));
         // Companion of x^n + 1·x^(n-1) + 2·x^(n-2) + ... + n: the coefficients come back exactly.
-        const Polynomial c = CharacteristicPolynomial(companion.m, n);
+        const Polynomial c = CharacteristicPolynomial(companion.Get(), n);
         for (int k = 0; k < n; ++k) EXPECT_EQ(c.coeff[k], static_cast<double>(n - k)) << k;
         EXPECT_EQ(c.coeff[n], 1.0);
-        const Polynomial x = CharacteristicPolynomial(zero.m, n);
+        const Polynomial x = CharacteristicPolynomial(zero.Get(), n);
         for (int k = 0; k < n; ++k) EXPECT_EQ(x.coeff[k], 0.0);
         EXPECT_EQ(x.coeff[n], 1.0);
     }
 }
 
 TEST_F(TransformTest, CharacteristicPolynomialOfEntriesAtTheEndsOfTheRange) {
-    OwnedMatrix m{{1, 1.5e308}, {1e-300, 2}};
+    OwnedMatrix m = MatrixOf({{1, 1.5e308}, {1e-300, 2}});
     std::feclearexcept(FE_ALL_EXCEPT);
-    const Polynomial p = CharacteristicPolynomial(m.m, 2);
+    const Polynomial p = CharacteristicPolynomial(m.Get(), 2);
     EXPECT_FALSE(std::fetestexcept(FE_OVERFLOW | FE_INVALID | FE_DIVBYZERO));
     EXPECT_NEAR(p.coeff[0], 2 - 1.5e8, 1e-7);
     EXPECT_EQ(p.coeff[1], -3.0);
@@ -253,7 +253,7 @@ TEST_F(TransformTest, CharacteristicPolynomialOfOrderFifty) {
     const int n = 50;
     OwnedMatrix m(n, n);
     test::FillRandom(m, random, std::sqrt(3.0 / n));  // eigenvalues of modulus up to about 1
-    const Polynomial p = CharacteristicPolynomial(m.m, n);
+    const Polynomial p = CharacteristicPolynomial(m.Get(), n);
     for (const Complex x : {Complex(1.2L, 0), Complex(0, 0.9L), Complex(-0.7L, 0.8L)}) {
         std::vector<Complex> a(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
         for (int i = 0; i < n; ++i) {
@@ -452,7 +452,7 @@ TEST_F(TransformTest, ZeroOrderHoldFrequencyResponseMatchesTheStateSpace) {
                 for (int j = 1; j <= n; ++j) m(i, j) = period * ss.A(i, j);
                 m(i, n + 1) = period * ss.B(i, 1);
             }
-            Exp(e.m, m.m, n + 1, n + 1);
+            Exp(e.Get(), m.Get(), n + 1, n + 1);
             OwnedMatrix phi(n, n), gamma(n, 1);
             for (int i = 1; i <= n; ++i) {
                 for (int j = 1; j <= n; ++j) phi(i, j) = e(i, j);
@@ -465,7 +465,7 @@ TEST_F(TransformTest, ZeroOrderHoldFrequencyResponseMatchesTheStateSpace) {
             for (const long double fraction : {0.05L, 0.2L, 0.5L, 0.9L}) {
                 const long double w = fraction * 3.14159265358979323846L / period;
                 const Complex z = std::polar(1.0L, w * period);
-                const Complex expected = EvaluateStateSpace(phi.m, gamma.m, ss.C, ss.D(1, 1), n, z);
+                const Complex expected = EvaluateStateSpace(phi.Get(), gamma.Get(), ss.C, ss.D(1, 1), n, z);
                 const Complex y = 1.0L / z;
                 const Complex got = EvaluatePoly(discrete.numerator, y) / EvaluatePoly(discrete.denominator, y);
                 EXPECT_LE(std::abs(got - expected), 1e-9L * std::abs(expected)) << "w=" << w;

@@ -1,6 +1,8 @@
 // Counted allocator, vector headers, lists and the floating-point fault report.
 #include <cmath>
 #include <limits>
+#include <string>
+#include <utility>
 
 #include "core/FloatFault.h"
 #include "core/List.h"
@@ -74,6 +76,56 @@ TEST_F(MemoryTest, ReusedLargeBlocksAreZeroedAndCountedAlike) {
     raw = AllocCounted(100000);
     EXPECT_EQ(static_cast<char*>(raw)[99999], 0);
     FreeCounted(raw, 100000);
+    EXPECT_EQ(AllocatedBytes, before);
+}
+
+// An owner frees its block, with the block's own bounds, when its scope ends; a move hands the
+// block over (the source is left null and frees nothing) and assigning onto an owner frees the
+// block it held.
+TEST_F(MemoryTest, OwnersFreeOnScopeExitAndMovesHandTheBlockOver) {
+    const auto before = AllocatedBytes;
+    constexpr std::int64_t VectorBytes = 5 * 8 + 16;                   // -2..2 doubles
+    constexpr std::int64_t MatrixBytes = 2 * 8 + 16 + 2 * (3 * 8 + 16);  // row vector, 2 rows of 3
+    constexpr std::int64_t SquareBytes = 4 * 8 + 16 + 4 * (4 * 8 + 16);  // row vector, 4 rows of 4
+    {
+        OwnedVector<double> v(-2, 2);
+        EXPECT_EQ(AllocatedBytes - before, VectorBytes);
+        v[2] = 4.0;
+        OwnedVector<double> moved(std::move(v));
+        // NOLINTNEXTLINE(bugprone-use-after-move): the moved-from owner is what is checked
+        EXPECT_TRUE(v.IsNull());
+        EXPECT_EQ(moved[2], 4.0);
+        OwnedVector<double> target(1, 100);
+        target = std::move(moved);  // 1..100 freed, -2..2 taken over
+        // NOLINTNEXTLINE(bugprone-use-after-move): the moved-from owner is what is checked
+        EXPECT_TRUE(moved.IsNull());
+        EXPECT_EQ(target.Get().lower, -2);
+        EXPECT_EQ(target[2], 4.0);
+        EXPECT_EQ(AllocatedBytes - before, VectorBytes);
+
+        OwnedMatrix m(0, 1, 1, 3);
+        EXPECT_EQ(AllocatedBytes - before, VectorBytes + MatrixBytes);
+        m(1, 3) = 5.0;
+        OwnedMatrix movedMatrix = std::move(m);
+        // NOLINTNEXTLINE(bugprone-use-after-move): the moved-from owner is what is checked
+        EXPECT_TRUE(m.IsNull());
+        EXPECT_EQ(m.RowCount(), 0);
+        EXPECT_EQ(movedMatrix.RowCount(), 2);
+        EXPECT_EQ(movedMatrix.ColCount(), 3);
+        EXPECT_EQ(movedMatrix(1, 3), 5.0);
+        movedMatrix = OwnedMatrix(4, 4);  // the 2 × 3 matrix freed
+        EXPECT_EQ(AllocatedBytes - before, VectorBytes + SquareBytes);
+
+        OwnedList<std::string> names;
+        ListAppend(names.Get(), std::string("A"));
+        ListAppend(names.Get(), std::string("B"));
+        OwnedList<std::string> movedNames(std::move(names));
+        // NOLINTNEXTLINE(bugprone-use-after-move): the moved-from owner is what is checked
+        EXPECT_EQ(ListCount(names.Get()), 0);
+        EXPECT_EQ(ListCount(movedNames.Get()), 2);
+        EXPECT_EQ(AllocatedBytes - before,
+                  VectorBytes + SquareBytes + 2 * static_cast<std::int64_t>(sizeof(ListNode<std::string>)));
+    }
     EXPECT_EQ(AllocatedBytes, before);
 }
 
