@@ -112,11 +112,11 @@ public:
     OwnedVector() = default;
     // AllocVector<T>(lower, upper): zero-filled, counted.
     OwnedVector(int lower, int upper) : vector_(AllocVector<T>(lower, upper)) {}
-    ~OwnedVector() { Free(); }
+    ~OwnedVector() { Reset(); }
     OwnedVector(OwnedVector&& other) noexcept : vector_(std::exchange(other.vector_, Vector<T>{})) {}
     OwnedVector& operator=(OwnedVector&& other) noexcept {
         if (this != &other) {
-            Free();
+            Reset();
             vector_ = std::exchange(other.vector_, Vector<T>{});
         }
         return *this;
@@ -128,10 +128,11 @@ public:
     [[nodiscard]] Vector<T>& Get() { return vector_; }
     [[nodiscard]] const Vector<T>& Get() const { return vector_; }
     [[nodiscard]] bool IsNull() const { return vector_.IsNull(); }
+    // Frees the block now (for an owner that must release before its scope ends); harmless when
+    // null.
+    void Reset() { FreeVector(vector_, vector_.lower, vector_.upper); }
 
 private:
-    void Free() { FreeVector(vector_, vector_.lower, vector_.upper); }
-
     Vector<T> vector_;
 };
 

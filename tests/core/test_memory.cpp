@@ -79,9 +79,9 @@ TEST_F(MemoryTest, ReusedLargeBlocksAreZeroedAndCountedAlike) {
     EXPECT_EQ(AllocatedBytes, before);
 }
 
-// An owner frees its block, with the block's own bounds, when its scope ends; a move hands the
-// block over (the source is left null and frees nothing) and assigning onto an owner frees the
-// block it held.
+// An owner frees its block, with the block's own bounds, when its scope ends or is reset; a move
+// hands the block over (the source is left null and frees nothing) and assigning onto an owner
+// frees the block it held.
 TEST_F(MemoryTest, OwnersFreeOnScopeExitAndMovesHandTheBlockOver) {
     const auto before = AllocatedBytes;
     constexpr std::int64_t VectorBytes = 5 * 8 + 16;                   // -2..2 doubles
@@ -102,6 +102,10 @@ TEST_F(MemoryTest, OwnersFreeOnScopeExitAndMovesHandTheBlockOver) {
         EXPECT_EQ(target.Get().lower, -2);
         EXPECT_EQ(target[2], 4.0);
         EXPECT_EQ(AllocatedBytes - before, VectorBytes);
+        target.Reset();
+        EXPECT_TRUE(target.IsNull());
+        EXPECT_EQ(AllocatedBytes, before);
+        target = OwnedVector<double>(-2, 2);
 
         OwnedMatrix m(0, 1, 1, 3);
         EXPECT_EQ(AllocatedBytes - before, VectorBytes + MatrixBytes);
