@@ -33,7 +33,9 @@ Polynomial Trimmed(const Polynomial& p) {
     return out;
 }
 
-bool AllZero(const Polynomial& p) { return p.degree == 0 && p.coeff[0] == 0.0; }
+bool AllZero(const Polynomial& p) {
+    return p.degree == 0 && p.coeff[0] == 0.0;
+}
 
 Polynomial Reversed(const Polynomial& p) {
     Polynomial out;
@@ -267,8 +269,12 @@ std::vector<double> GridRoots(const std::vector<double>& w, const std::vector<do
     return roots;
 }
 
-double Degrees(double radians) { return radians * 180.0 / Pi; }
-double Decibels(double logAbs) { return 20.0 * logAbs / std::log(10.0); }
+double Degrees(double radians) {
+    return radians * 180.0 / Pi;
+}
+double Decibels(double logAbs) {
+    return 20.0 * logAbs / std::log(10.0);
+}
 
 void FindCrossovers(LoopAnalysis& a) {
     const OpenLoop loop{a.numerator, a.denominator, a.kind, a.period, a.delay, Pi / a.period};
@@ -326,8 +332,7 @@ void FindCrossovers(LoopAnalysis& a) {
     }
 
     const auto gainAt = [&loop](double x) { return loop.At(x).logAbs; };
-    const std::vector<double> gainRoots =
-        GridRoots(w, gain, gainAt, [](std::size_t) { return true; });
+    const std::vector<double> gainRoots = GridRoots(w, gain, gainAt, [](std::size_t) { return true; });
     for (const double x : gainRoots) {
         const Polar l = loop.At(x);
         if (!std::isfinite(l.unit.real())) continue;
@@ -351,9 +356,7 @@ void FindCrossovers(LoopAnalysis& a) {
     // positive one, or jumps through a pole or a zero on the axis; only the first, with Re(L) < 0
     // on both sides, is a phase crossover.
     const auto phaseAt = [&loop](double x) { return loop.At(x).unit.imag(); };
-    const auto negativeSide = [&](std::size_t i) {
-        return w[i] <= phaseHigh && values[i].unit.real() < 0.0;
-    };
+    const auto negativeSide = [&](std::size_t i) { return w[i] <= phaseHigh && values[i].unit.real() < 0.0; };
     for (const double x : GridRoots(w, phase, phaseAt, negativeSide)) {
         const Polar l = loop.At(x);
         if (!(l.unit.real() < 0.0) || !std::isfinite(l.logAbs)) continue;
@@ -367,7 +370,8 @@ void FindCrossovers(LoopAnalysis& a) {
                      [](const Crossover& x, const Crossover& y) { return x.w < y.w; });
 
     // The smallest margins: by magnitude for gain and phase, by value for the delay.
-    const auto keepSmallest = [&](std::optional<std::size_t>& best, std::size_t i, double (*size)(const Crossover&)) {
+    const auto keepSmallest = [&](std::optional<std::size_t>& best, std::size_t i,
+                                  double (*size)(const Crossover&)) {
         if (!best || size(a.crossovers[i]) < size(a.crossovers[*best])) best = i;
     };
     for (std::size_t i = 0; i < a.crossovers.size(); ++i) {
@@ -588,15 +592,16 @@ void DiscreteStep(const LoopAnalysis& a, StepFigures& step) {
     int samples = least;
     if (radius > 0.0) {
         const double needed = std::ceil((20.0 + 4.0 * (multiplicity - 1)) / -std::log(radius));
-        samples = static_cast<int>(std::clamp(needed, static_cast<double>(least),
-                                              static_cast<double>(MaxDiscreteSamples)));
+        samples = static_cast<int>(
+            std::clamp(needed, static_cast<double>(least), static_cast<double>(MaxDiscreteSamples)));
     }
     Sampled s;
     std::vector<double> y;
     for (int k = 0; k <= samples; ++k) {
         double sum = 0.0;
         for (int i = 0; i <= num.degree && i <= k; ++i) sum += num.coeff[i];
-        for (int i = 1; i <= den.degree && i <= k; ++i) sum -= den.coeff[i] * y[static_cast<std::size_t>(k - i)];
+        for (int i = 1; i <= den.degree && i <= k; ++i)
+            sum -= den.coeff[i] * y[static_cast<std::size_t>(k - i)];
         y.push_back(sum / den.coeff[0]);
         s.t.push_back(k * a.period);
         s.u.push_back(y.back() / finalValue);
@@ -636,7 +641,9 @@ void StepResponse(LoopAnalysis& a) {
         DiscreteStep(a, step);
     }
     if (step.finalValue && *step.finalValue == 0.0 && step.note.empty()) {
-        step.note = "Valeur finale nulle : ni temps de mont\xE9" "e ni d\xE9passement";
+        step.note =
+            "Valeur finale nulle : ni temps de mont\xE9"
+            "e ni d\xE9passement";
     }
 }
 

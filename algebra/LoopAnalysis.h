@@ -38,8 +38,8 @@ enum class Stability { Stable, Unstable, Limit };
 // margin -20·log10|L| (dB).
 struct Crossover {
     bool gain = true;
-    double w = 0.0;       // rad/s
-    double margin = 0.0;  // degrees for a gain crossover, dB for a phase crossover
+    double w = 0.0;            // rad/s
+    double margin = 0.0;       // degrees for a gain crossover, dB for a phase crossover
     double delayMargin = 0.0;  // s, gain crossovers only
 };
 
@@ -50,9 +50,9 @@ struct StepFigures {
     // (syst\xE8me instable)", ...); empty when the figures exist.
     std::string note;
     std::optional<double> finalValue;
-    std::optional<double> riseTime;          // from 10 % to 90 % of the final value (absent when
-                                             // 90 % is not reached within the horizon)
-    std::optional<double> peakValue;         // absent when the response never passes its final value
+    std::optional<double> riseTime;   // from 10 % to 90 % of the final value (absent when
+                                      // 90 % is not reached within the horizon)
+    std::optional<double> peakValue;  // absent when the response never passes its final value
     std::optional<double> peakTime;
     std::optional<double> overshootPercent;  // 0 when there is no peak
     std::optional<double> settlingTime2;     // last exit from the ±2 % band; absent when the
@@ -63,22 +63,22 @@ struct LoopAnalysis {
     int kind = ContinuousKind;  // ContinuousKind or DiscreteKind
     double period = 1.0;        // s, discrete only
     double delay = 0.0;         // s, continuous only
-    Polynomial numerator;    // leading zero coefficients dropped (degree 0 at least)
+    Polynomial numerator;       // leading zero coefficients dropped (degree 0 at least)
     Polynomial denominator;
     std::vector<AnalysedRoot> zeros;  // sorted by natural pulsation, then imaginary part descending
     std::vector<AnalysedRoot> poles;
     Stability stability = Stability::Stable;
-    int unstablePoles = 0;       // counted with their multiplicity, strictly outside the limit
-    bool multipleLimitPoles = false;  // a multiple pole at the limit, which makes it unstable
-    std::optional<double> staticGain;  // absent (infinite) with an integrator
-    int integrators = 0;         // poles at p = 0, or at z = 1
+    int unstablePoles = 0;              // counted with their multiplicity, strictly outside the limit
+    bool multipleLimitPoles = false;    // a multiple pole at the limit, which makes it unstable
+    std::optional<double> staticGain;   // absent (infinite) with an integrator
+    int integrators = 0;                // poles at p = 0, or at z = 1
     std::vector<Crossover> crossovers;  // every crossing found, by increasing ω
     // The smallest margins among the crossovers (by |margin| for gain and phase, by value for
     // the delay margin); absent when there is no crossing of that type.
-    std::optional<std::size_t> gainMarginAt;   // index into crossovers
+    std::optional<std::size_t> gainMarginAt;  // index into crossovers
     std::optional<std::size_t> phaseMarginAt;
     std::optional<std::size_t> delayMarginAt;
-    double searchLow = 0.0;   // rad/s, the pulsation range the crossings were sought over
+    double searchLow = 0.0;  // rad/s, the pulsation range the crossings were sought over
     double searchHigh = 0.0;
     StepFigures step;
 };

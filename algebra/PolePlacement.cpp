@@ -13,7 +13,9 @@
 namespace qor {
 namespace {
 
-bool DegreeValid(const Polynomial& p) { return p.degree >= 0 && p.degree <= MaxDegree; }
+bool DegreeValid(const Polynomial& p) {
+    return p.degree >= 0 && p.degree <= MaxDegree;
+}
 
 // Divides coefficients 0..degree by the leading one, kept in `lead`. A leading coefficient
 // exactly 0 leaves the polynomial unchanged and gives false.
@@ -35,8 +37,8 @@ bool IsPolynomial(const Transfer& t) {
     return t.denominator.degree == 0 && t.numerator.degree >= 0 && t.delay == 0.0;
 }
 
-bool PlacePoles(Polynomial& r, Polynomial& s, Polynomial a, Polynomial b, Polynomial rf,
-                Polynomial sf, Polynomial dbf) {
+bool PlacePoles(Polynomial& r, Polynomial& s, Polynomial a, Polynomial b, Polynomial rf, Polynomial sf,
+                Polynomial dbf) {
     for (const Polynomial* p : {&a, &b, &rf, &sf, &dbf}) {
         if (!DegreeValid(*p)) return false;
     }
@@ -114,17 +116,16 @@ bool PlacePoles(Polynomial& r, Polynomial& s, Polynomial a, Polynomial b, Polyno
     return true;
 }
 
-double BezoutResidual(const Polynomial& a, const Polynomial& b, const Polynomial& rf,
-                      const Polynomial& sf, const Polynomial& dbf, const Polynomial& r,
-                      const Polynomial& s) {
+double BezoutResidual(const Polynomial& a, const Polynomial& b, const Polynomial& rf, const Polynomial& sf,
+                      const Polynomial& dbf, const Polynomial& r, const Polynomial& s) {
     constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
     Polynomial left, right;
     if (!PolyMul(a, sf, left).empty() || !PolyMul(left, s, left).empty()) return NaN;
     if (!PolyMul(b, rf, right).empty() || !PolyMul(right, r, right).empty()) return NaN;
     if (!DegreeValid(dbf)) return NaN;
     const double factor = a.coeff[a.degree] * sf.coeff[sf.degree] / dbf.coeff[dbf.degree];
-    const int top = std::max({static_cast<int>(left.degree), static_cast<int>(right.degree),
-                              static_cast<int>(dbf.degree)});
+    const int top = std::max(
+        {static_cast<int>(left.degree), static_cast<int>(right.degree), static_cast<int>(dbf.degree)});
     // The norm is taken on the coefficients divided by the largest one, which cannot overflow.
     double scale = 0.0;
     for (int i = 0; i <= top; ++i) scale = std::max(scale, std::fabs(factor * CoeffOrZero(dbf, i)));

@@ -27,8 +27,8 @@ namespace qor {
 //     decomposition could not converge on.
 // Returns false with R = S = 1 when a leading coefficient is exactly 0.
 // Floating-point faults are not looked at: the caller reads the status flags.
-[[nodiscard]] bool PlacePoles(Polynomial& r, Polynomial& s, Polynomial a, Polynomial b,
-                              Polynomial rf, Polynomial sf, Polynomial dbf);
+[[nodiscard]] bool PlacePoles(Polynomial& r, Polynomial& s, Polynomial a, Polynomial b, Polynomial rf,
+                              Polynomial sf, Polynomial dbf);
 
 // How far R and S from PlacePoles are from solving the equation: the largest coefficient of
 // A·SF·S + B·RF·R - (lead A · lead SF / lead DBF)·DBF divided by the Euclidean norm of that

@@ -8,7 +8,9 @@
 namespace qor {
 namespace {
 
-bool DegreeValid(const Polynomial& p) { return p.degree >= 0 && p.degree <= MaxDegree; }
+bool DegreeValid(const Polynomial& p) {
+    return p.degree >= 0 && p.degree <= MaxDegree;
+}
 
 }  // namespace
 

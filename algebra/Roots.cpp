@@ -202,7 +202,8 @@ std::vector<RootGroup> PolyRootGroups(const Polynomial& p) {
 
 std::vector<Root> FlattenRoots(const std::vector<RootGroup>& groups) {
     std::vector<Root> roots;
-    for (const RootGroup& g : groups) roots.insert(roots.end(), static_cast<std::size_t>(g.multiplicity), g.value);
+    for (const RootGroup& g : groups)
+        roots.insert(roots.end(), static_cast<std::size_t>(g.multiplicity), g.value);
     return roots;
 }
 

@@ -14,7 +14,9 @@
 namespace qor {
 namespace {
 
-bool DegreeInRange(int degree) { return degree >= 0 && degree <= MaxDegree; }
+bool DegreeInRange(int degree) {
+    return degree >= 0 && degree <= MaxDegree;
+}
 
 bool DegreesInRange(const Transfer& t) {
     return DegreeInRange(t.numerator.degree) && DegreeInRange(t.denominator.degree);
@@ -296,8 +298,7 @@ Polynomial CharacteristicPolynomial(const Matrix& m, int n) {
     return result;
 }
 
-Transfer StateSpaceToTransfer(const Matrix& phi, const Matrix& gamma, const Matrix& c, double d,
-                              int n) {
+Transfer StateSpaceToTransfer(const Matrix& phi, const Matrix& gamma, const Matrix& c, double d, int n) {
     Transfer t;
     TransferSetOne(t);
     if (n == 0) {
@@ -463,8 +464,7 @@ bool ApplyTransformation(Transfer& t, TransferKind& kind) {
     } else if (kind.kind == DiscreteKind) {
         ok = DiscreteToContinuous(converted, convertedKind);
     }
-    if (!ok || !CoefficientsFinite(converted.numerator) ||
-        !CoefficientsFinite(converted.denominator)) {
+    if (!ok || !CoefficientsFinite(converted.numerator) || !CoefficientsFinite(converted.denominator)) {
         return false;
     }
     t = converted;

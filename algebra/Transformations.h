@@ -14,10 +14,13 @@ namespace qor {
 // The title of each transformation code TransformBilinear..TransformZeroOrderHold (index
 // code - 1) as the conversion choices show it; 26 characters each, Windows-1252.
 inline constexpr std::array<std::string_view, TransformZeroOrderHold> ConversionTitles = {
-    "Transform\xE9" "e Bilineaire de ",
-    "Transform\xE9" "e de Tustin  de ",
+    "Transform\xE9"
+    "e Bilineaire de ",
+    "Transform\xE9"
+    "e de Tustin  de ",
     "Transform\xE9 en Delta    de ",
-    "Transform\xE9" "e en Z de B0(p).",
+    "Transform\xE9"
+    "e en Z de B0(p).",
 };
 
 // Controllable canonical realisation of a proper transfer: A n × n, B n × 1, C 1 × n, D 1 × 1,
@@ -58,8 +61,8 @@ void SubstituteHomographic(Transfer& t, double a0, double a1, double b0, double 
 // C·(x·I − Φ)^-1·Γ + D in ascending powers of x, both polynomials of degree n (n × n Φ, n × 1 Γ,
 // 1 × n C; 0 <= n <= 50), delay 0: the denominator is det(x·I − Φ) and the numerator
 // det(x·I − Φ + Γ·C) + (D − 1)·det(x·I − Φ). For n = 0 the transfer is D/1 and no matrix is read.
-[[nodiscard]] Transfer StateSpaceToTransfer(const Matrix& phi, const Matrix& gamma, const Matrix& c,
-                                            double d, int n);
+[[nodiscard]] Transfer StateSpaceToTransfer(const Matrix& phi, const Matrix& gamma, const Matrix& c, double d,
+                                            int n);
 
 // Zero-order-hold equivalent (1 − z^-1)·Z{F(p)/p} with sampling period T (s), in powers of z^-1,
 // through the realisation and Exp. A delay τ is folded in: whole periods as a factor

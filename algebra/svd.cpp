@@ -32,7 +32,9 @@ double Pythag(double a, double b) {
 }
 
 // The magnitude of a with the sign of b, zero counting as positive.
-double SignOf(double a, double b) { return b >= 0.0 ? std::fabs(a) : -std::fabs(a); }
+double SignOf(double a, double b) {
+    return b >= 0.0 ? std::fabs(a) : -std::fabs(a);
+}
 
 // Plane rotation of two columns: p := p·c + q·s, q := q·c − p·s.
 [[gnu::always_inline]] inline void RotateColumns(double* p, double* q, int length, double c, double s) {
@@ -46,7 +48,8 @@ double SignOf(double a, double b) { return b >= 0.0 ? std::fabs(a) : -std::fabs(
 
 // dots[t] := Σ a[k]·b[t][k] over lo <= k < hi, for t < count (at most 4), each summed from 0 with
 // k ascending. The sums run side by side only so that they do not wait on one another.
-[[gnu::always_inline]] inline void Dots(const double* a, const double* const* b, int count, int lo, int hi, double* dots) {
+[[gnu::always_inline]] inline void Dots(const double* a, const double* const* b, int count, int lo, int hi,
+                                        double* dots) {
     double s0 = 0.0;
     double s1 = 0.0;
     double s2 = 0.0;
@@ -387,9 +390,8 @@ void FillNotANumber(const SvdWork& work, double* w) {
 
 // The rows of op(X)·op(Y) into the zeroed rows × cols block `product`; `transposed` is op(Y) laid
 // out row by row, or null when op(Y) is Y itself.
-[[gnu::always_inline]] inline void ProductRowsOf(double* product, const Matrix& x, int modeX,
-                                                 const Matrix& y, const double* transposed, int rows,
-                                                 int inner, int cols) {
+[[gnu::always_inline]] inline void ProductRowsOf(double* product, const Matrix& x, int modeX, const Matrix& y,
+                                                 const double* transposed, int rows, int inner, int cols) {
     const auto rowOfY = [&](int k) -> const double* {
         return transposed == nullptr ? &y(k, 1) : transposed + static_cast<std::ptrdiff_t>(k - 1) * cols;
     };
@@ -425,8 +427,8 @@ void FillNotANumber(const SvdWork& work, double* w) {
     }
 }
 
-void ProductRows(double* product, const Matrix& x, int modeX, const Matrix& y,
-                 const double* transposed, int rows, int inner, int cols) {
+void ProductRows(double* product, const Matrix& x, int modeX, const Matrix& y, const double* transposed,
+                 int rows, int inner, int cols) {
     ProductRowsOf(product, x, modeX, y, transposed, rows, inner, cols);
 }
 
@@ -446,10 +448,14 @@ QOR_WIDE void ProductRowsWide(double* product, const Matrix& x, int modeX, const
     Diagonalise(work, singular, norm);
 }
 
-void Decompose(const SvdWork& work, double* singular) { DecomposeOf(work, singular); }
+void Decompose(const SvdWork& work, double* singular) {
+    DecomposeOf(work, singular);
+}
 
 #if QOR_HAS_WIDE
-QOR_WIDE void DecomposeWide(const SvdWork& work, double* singular) { DecomposeOf(work, singular); }
+QOR_WIDE void DecomposeWide(const SvdWork& work, double* singular) {
+    DecomposeOf(work, singular);
+}
 #endif
 
 void CopyMatrix(Matrix& destination, const Matrix& source, int n) {
@@ -470,8 +476,8 @@ void SetIdentity(Matrix& m, int n) {
 
 }  // namespace
 
-void MulMatrice(Matrix& destination, const Matrix& x, const Matrix& y, int rowsX, int colsX,
-                int rowsY, int colsY, int modeX, int modeY) {
+void MulMatrice(Matrix& destination, const Matrix& x, const Matrix& y, int rowsX, int colsX, int rowsY,
+                int colsY, int modeX, int modeY) {
     if (modeX != 1 && modeX != 2) FatalError("erreur de code dans mulmatrice");
     if (modeY != 1 && modeY != 2) FatalError("erreur de code dans mulmatrice");
     const int rows = modeX == 1 ? rowsX : colsX;
@@ -493,7 +499,8 @@ void MulMatrice(Matrix& destination, const Matrix& x, const Matrix& y, int rowsX
     }
 #if QOR_HAS_WIDE
     if (cols >= WideColumns && WideVectorsEnabled()) {
-        ProductRowsWide(product.first, x, modeX, y, modeY == 2 ? transposed.first : nullptr, rows, inner, cols);
+        ProductRowsWide(product.first, x, modeX, y, modeY == 2 ? transposed.first : nullptr, rows, inner,
+                        cols);
     } else {
         ProductRows(product.first, x, modeX, y, modeY == 2 ? transposed.first : nullptr, rows, inner, cols);
     }

@@ -11,8 +11,8 @@ namespace qor {
 // element is summed over the inner index ascending, from 0. The destination may be X or Y.
 // Fatal: "erreur de code dans mulmatrice" for another mode (X's mode is checked first),
 // "Erreur dans MulMatrice, Dimensions incompatibles" when the inner dimensions differ.
-void MulMatrice(Matrix& destination, const Matrix& x, const Matrix& y, int rowsX, int colsX,
-                int rowsY, int colsY, int modeX, int modeY);
+void MulMatrice(Matrix& destination, const Matrix& x, const Matrix& y, int rowsX, int colsX, int rowsY,
+                int colsY, int modeX, int modeY);
 
 // A (m rows, n columns, m >= n) = U·diag(W)·Vᵀ; W is 1..n, V is n × n, U is m × n (U may be
 // A, which is otherwise left unchanged). Golub–Reinsch: the singular values are not sorted, they

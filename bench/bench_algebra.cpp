@@ -11,7 +11,6 @@
 namespace qor {
 namespace {
 
-
 // One conversion per iteration through ApplyTransformation, from a Transfer already built.
 void RunZoh(benchmark::State& state, double delay) {
     Transfer source = bench::ReadTransfer("tf" + std::to_string(state.range(0)) + ".txt");
@@ -27,10 +26,14 @@ void RunZoh(benchmark::State& state, double delay) {
     }
 }
 
-void BM_Zoh(benchmark::State& state) { RunZoh(state, 0.0); }
+void BM_Zoh(benchmark::State& state) {
+    RunZoh(state, 0.0);
+}
 BENCHMARK(BM_Zoh)->Arg(2)->Arg(10)->Arg(20)->Arg(40)->Unit(benchmark::kMicrosecond);
 
-void BM_ZohFractionalDelay(benchmark::State& state) { RunZoh(state, 0.25); }
+void BM_ZohFractionalDelay(benchmark::State& state) {
+    RunZoh(state, 0.25);
+}
 BENCHMARK(BM_ZohFractionalDelay)->Arg(20)->Unit(benchmark::kMicrosecond);
 
 // mat50.txt as an n × n Matrix; release with FreeMatrix(m, 1, n, 1, n).

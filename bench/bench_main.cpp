@@ -80,7 +80,8 @@ Transfer ReadTransfer(const std::string& name) {
 
 void StoreBenchTransfers() {
     InitTransferTable();
-    const char* const names[][2] = {{"G1", "tf1.txt"}, {"G2", "tf2.txt"}, {"G10", "tf10.txt"}, {"G20", "tf20.txt"}};
+    const char* const names[][2] = {
+        {"G1", "tf1.txt"}, {"G2", "tf2.txt"}, {"G10", "tf10.txt"}, {"G20", "tf20.txt"}};
     for (const auto& [name, file] : names) {
         ListAppend(gTable.Names, std::string(name));
         ++gTable.Count;

@@ -35,9 +35,9 @@ void ShowWindow(PlotWindow& window, std::int32_t plotMode, std::int32_t contentI
     InstallPlotRepaints(window);
     const ControlPlace client = ClientAreaForPaintBox(width, height);
     window.SetClientArea(client.left, client.top, client.width, client.height);
-    Require(!window.FormShow() && window.PaintBox1().Width() == width &&
-                window.PaintBox1().Height() == height,
-            "showing the plot window");
+    Require(
+        !window.FormShow() && window.PaintBox1().Width() == width && window.PaintBox1().Height() == height,
+        "showing the plot window");
 }
 
 void TimeRepaints(benchmark::State& state, PlotWindow& window) {

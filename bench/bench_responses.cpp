@@ -60,8 +60,8 @@ BENCHMARK(BM_FrequencyCommandPortable)->Unit(benchmark::kMicrosecond);
 
 // The closed loops G/(1+G): each stored transfer occurs twice in its formula.
 void BM_FrequencyCommandComposite(benchmark::State& state) {
-    RunFrequencyCommands(state, WorkloadFrequencyRequest({"G1/(1+G1)", "G2/(1+G2)", "G10/(1+G10)",
-                                                          "G20/(1+G20)"}));
+    RunFrequencyCommands(state,
+                         WorkloadFrequencyRequest({"G1/(1+G1)", "G2/(1+G2)", "G10/(1+G10)", "G20/(1+G20)"}));
 }
 BENCHMARK(BM_FrequencyCommandComposite)->Unit(benchmark::kMicrosecond);
 

@@ -14,7 +14,9 @@ struct AnalyseOptions {
     std::string formula;  // UTF-8
 };
 
-std::string OptionalReal(const std::optional<double>& x) { return x ? JsonReal(*x) : "null"; }
+std::string OptionalReal(const std::optional<double>& x) {
+    return x ? JsonReal(*x) : "null";
+}
 
 std::string Coefficients(const Polynomial& p) {
     std::string out = "[";
@@ -75,7 +77,8 @@ void WriteJson(const LoopAnalysis& a, std::ostream& out) {
     }
     const StepFigures& s = a.step;
     out << "],\n \"step\": {\"final_value\": " << OptionalReal(s.finalValue)
-        << ", \"rise_time\": " << OptionalReal(s.riseTime) << ", \"peak_value\": " << OptionalReal(s.peakValue)
+        << ", \"rise_time\": " << OptionalReal(s.riseTime)
+        << ", \"peak_value\": " << OptionalReal(s.peakValue)
         << ", \"peak_time\": " << OptionalReal(s.peakTime)
         << ", \"overshoot_percent\": " << OptionalReal(s.overshootPercent)
         << ", \"settling_time_2\": " << OptionalReal(s.settlingTime2)
@@ -104,12 +107,15 @@ int RunAnalyse(const CLI::App& command, Session& session, const AnalyseOptions& 
 void AddAnalyseVerb(CLI::App& app, std::vector<Verb>& verbs) {
     auto session = std::make_shared<Session>();
     auto options = std::make_shared<AnalyseOptions>();
-    CLI::App* command = app.add_subcommand(
-        "analyse", "Analyse une formule : poles et zeros, stabilite, gain statique, marges en boucle "
-        "ouverte et reponse indicielle");
+    CLI::App* command =
+        app.add_subcommand("analyse",
+                           "Analyse une formule : poles et zeros, stabilite, gain statique, marges en boucle "
+                           "ouverte et reponse indicielle");
     AddSessionOptions(*command, *session);
-    command->get_option("--json")->description("Ecrit l'analyse en JSON (au lieu de la table des transferts)");
-    command->add_option("formule", options->formula, "La formule a analyser (apres --, si elle commence par -)")
+    command->get_option("--json")->description(
+        "Ecrit l'analyse en JSON (au lieu de la table des transferts)");
+    command
+        ->add_option("formule", options->formula, "La formule a analyser (apres --, si elle commence par -)")
         ->required()
         ->type_name("FORMULE");
     verbs.push_back(Verb{command, [command, session, options](CliIo& io) {

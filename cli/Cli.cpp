@@ -96,10 +96,11 @@ int ParseAndRun(std::span<const std::string> args, CliIo& io) {
 
 }  // namespace
 
-const char* QorVersion() { return QOR_VERSION; }
+const char* QorVersion() {
+    return QOR_VERSION;
+}
 
-int RunCli(std::span<const std::string> args, std::istream& in, std::ostream& out,
-           std::ostream& err) {
+int RunCli(std::span<const std::string> args, std::istream& in, std::ostream& out, std::ostream& err) {
     CliIo io{in, out, err};
     CliSink sink(io);
     SinkScope scope(&sink);

@@ -46,21 +46,24 @@ std::string WriteFailureLine(const std::string& path, const std::string& message
 void AddCurveOutputOptions(CLI::App& command, CurveOutputOptions& options, const std::string& zoomHelp) {
     command.add_option("--csv", options.csv, "Ecrit le CSV dans ce fichier au lieu de la sortie")
         ->type_name("FICHIER");
-    command.add_option("--png", options.png,
-                       "Ecrit dans ce fichier l'image PNG que montrerait la fenetre de trace "
-                       "(avec --csv, le CSV va dans son fichier ; sans, il n'est pas ecrit)")
+    command
+        .add_option("--png", options.png,
+                    "Ecrit dans ce fichier l'image PNG que montrerait la fenetre de trace "
+                    "(avec --csv, le CSV va dans son fichier ; sans, il n'est pas ecrit)")
         ->type_name("FICHIER");
-    command.add_option("--size", options.size,
-                       "Taille de l'image en pixels, de 5 a 4096 par cote ; par defaut 525x310, la zone "
-                       "de trace de la fenetre a sa taille de conception")
+    command
+        .add_option("--size", options.size,
+                    "Taille de l'image en pixels, de 5 a 4096 par cote ; par defaut 525x310, la zone "
+                    "de trace de la fenetre a sa taille de conception")
         ->check(PictureSizeCheck())
         ->type_name("LxH");
     command.add_option("--zoom", options.zoom, zoomHelp)
         ->check(ZoomCheck())
         ->type_name("X0,X1,Y0,Y1[,SOUSGRAPHE]");
-    command.add_option("formules", options.formulas,
-                       "Une ligne du memo par argument (apres -- si elle commence par -) ; "
-                       "sans formule, celles du panneau")
+    command
+        .add_option("formules", options.formulas,
+                    "Une ligne du memo par argument (apres -- si elle commence par -) ; "
+                    "sans formule, celles du panneau")
         ->type_name("FORMULE");
 }
 
@@ -85,8 +88,7 @@ int ReadPictureTexts(const CurveOutputOptions& options, PictureOptions& picture,
 }
 
 int WriteCurveOutputs(const CurveOutputOptions& options, const PictureExport& exportPicture,
-                      const std::function<void(std::ostream&)>& writeCsv, CliIo& io,
-                      ChunkWriter write) {
+                      const std::function<void(std::ostream&)>& writeCsv, CliIo& io, ChunkWriter write) {
     if (!options.png.empty()) {
         if (const std::string message = exportPicture(options.png, write); !message.empty()) {
             io.err << WriteFailureLine(options.png, message) << '\n';

@@ -31,7 +31,9 @@ int PlotTypeIndex(const std::string& name) {
 
 // w,re1,im1,gain1,phase1,re2,...: one row per pulsation; gain (dB) and phase (degrees) with the
 // reference chain of the Bode plot over the whole grid.
-void WriteFrequencyCsv(std::ostream& out) { out << FrequencyCsv(gFrequencyResults); }
+void WriteFrequencyCsv(std::ostream& out) {
+    out << FrequencyCsv(gFrequencyResults);
+}
 
 int RunFreq(const CLI::App& command, Session& session, const FreqOptions& options, CliIo& io) {
     PictureOptions picture;
@@ -68,7 +70,8 @@ void AddFreqVerb(CLI::App& app, std::vector<Verb>& verbs) {
     auto session = std::make_shared<Session>();
     auto options = std::make_shared<FreqOptions>();
     CLI::App* command = app.add_subcommand(
-        "freq", "Calcule les reponses frequentielles de formules (une par argument) et les ecrit en CSV "
+        "freq",
+        "Calcule les reponses frequentielles de formules (une par argument) et les ecrit en CSV "
         "ou en image PNG");
     AddSessionOptions(*command, *session);
     command->add_option("--type", options->type, "Type de trace : bode, black ou nyquist (bode)")

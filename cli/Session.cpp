@@ -74,7 +74,9 @@ std::string JsonCoefficients(const Polynomial& p) {
 
 }  // namespace
 
-std::string JsonReal(double x) { return std::isfinite(x) ? FormatRoundTrip(x) : "null"; }
+std::string JsonReal(double x) {
+    return std::isfinite(x) ? FormatRoundTrip(x) : "null";
+}
 
 void AddSessionOptions(CLI::App& verb, Session& session) {
     session.scriptOption =
@@ -152,8 +154,7 @@ int FinishSession(const Session& session, CliIo& io, int status) {
 
 std::string ReadMemoFile(const std::string& path, std::vector<std::string>& lines) {
     std::string content;
-    const FileRead read =
-        ReadFileBounded(path, static_cast<std::size_t>(MaxConfigFileBytes), content);
+    const FileRead read = ReadFileBounded(path, static_cast<std::size_t>(MaxConfigFileBytes), content);
     if (read == FileRead::Unreadable) return "Lecture impossible du fichier " + path;
     const auto breaks = static_cast<std::size_t>(std::count(content.begin(), content.end(), '\n'));
     const std::size_t count = breaks + (content.empty() || content.back() == '\n' ? 0 : 1);

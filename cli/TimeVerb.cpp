@@ -27,7 +27,9 @@ int ResponseTypeIndex(const std::string& name) {
 }
 
 // curve,t,y: one row per stored point of each curve, curves in memo order.
-void WriteTimeCsv(std::ostream& out) { out << TimeCsv(gTimeResults); }
+void WriteTimeCsv(std::ostream& out) {
+    out << TimeCsv(gTimeResults);
+}
 
 int RunTime(const CLI::App& command, Session& session, const TimeOptions& options, CliIo& io) {
     PictureOptions picture;
@@ -62,7 +64,8 @@ void AddTimeVerb(CLI::App& app, std::vector<Verb>& verbs) {
     auto session = std::make_shared<Session>();
     auto options = std::make_shared<TimeOptions>();
     CLI::App* command = app.add_subcommand(
-        "time", "Simule les reponses temporelles de formules (une par argument) et les ecrit en CSV ou "
+        "time",
+        "Simule les reponses temporelles de formules (une par argument) et les ecrit en CSV ou "
         "en image PNG");
     AddSessionOptions(*command, *session);
     command->add_option("--type", options->type, "Type de reponse : impulse, step ou ramp (step)")

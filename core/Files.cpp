@@ -36,7 +36,9 @@ constexpr int NameAttempts = 16;
 // part it stays within the 255 bytes of a file name.
 constexpr std::size_t KeptNameBytes = 200;
 
-std::string PlainFailure() { return std::string(WriteFailureText); }
+std::string PlainFailure() {
+    return std::string(WriteFailureText);
+}
 
 // 16 hexadecimal digits, different from one call to the next and from one process to another.
 std::string RandomPart() {
@@ -48,8 +50,7 @@ std::string RandomPart() {
     } catch (...) {
         // No entropy source: the clock and the call count below still vary.
     }
-    const auto now = static_cast<std::uint64_t>(
-        std::chrono::steady_clock::now().time_since_epoch().count());
+    const auto now = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     value ^= (now + ++calls) * 0x9E3779B97F4A7C15ULL;
 #ifdef QOR_POSIX_FILES
     value ^= static_cast<std::uint64_t>(getpid()) << 48;
@@ -83,8 +84,7 @@ std::string TypeRefusal(mode_t mode) {
 
 // Follows the symbolic links from `name` to the file they designate in the end. On success
 // `target` is its path and `exists` tells whether it is there (then `info` describes it).
-std::string ResolveTarget(const std::string& name, std::string& target, bool& exists,
-                          struct stat& info) {
+std::string ResolveTarget(const std::string& name, std::string& target, bool& exists, struct stat& info) {
     target = name;
     for (int hop = 0;; ++hop) {
         if (lstat(target.c_str(), &info) != 0) {

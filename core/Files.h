@@ -17,8 +17,7 @@ enum class FileRead {
 
 // Reads the whole file into `bytes`, never reading more than maxBytes + 1 bytes, so that a
 // device or an endless file (/dev/zero) ends at the bound. `bytes` is meaningful on Done only.
-[[nodiscard]] FileRead ReadFileBounded(const std::string& path, std::size_t maxBytes,
-                                       std::string& bytes);
+[[nodiscard]] FileRead ReadFileBounded(const std::string& path, std::size_t maxBytes, std::string& bytes);
 
 // The message of every replacement that failed; a refused target adds " : " and the reason.
 inline constexpr std::string_view WriteFailureText = "Pb Ecriture fichier";

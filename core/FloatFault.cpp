@@ -5,7 +5,9 @@
 
 namespace qor {
 
-void ClearFloatFaults() { std::feclearexcept(FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID); }
+void ClearFloatFaults() {
+    std::feclearexcept(FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID);
+}
 
 // A division by zero usually comes first and leaves infinities whose later sums are invalid,
 // and an overflow likewise: the most specific fault is named.

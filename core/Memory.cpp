@@ -100,8 +100,8 @@ void* NewVector(int lower, int upper, int elementSize, bool zeroed) {
 }
 
 [[noreturn]] void RefuseFree(int lower, int upper, int elementSize) {
-    FatalError("Erreur de liberation memoire Vecteur [ " + FormatInt(lower) + " , " +
-               FormatInt(upper) + " ] , TailleElt : " + FormatInt(elementSize));
+    FatalError("Erreur de liberation memoire Vecteur [ " + FormatInt(lower) + " , " + FormatInt(upper) +
+               " ] , TailleElt : " + FormatInt(elementSize));
 }
 
 }  // namespace
@@ -137,8 +137,8 @@ void* AllocVectorForOverwrite(int lower, int upper, int elementSize) {
 void FreeVector(void*& vector, int lower, int upper, int elementSize) {
     if (vector == nullptr) RefuseFree(lower, upper, elementSize);
     auto* header = static_cast<VectorHeader*>(vector) - 1;
-    if (header->upper != upper || header->elementSize != elementSize ||
-        header->lower != lower || header->check != CheckWord(header)) {
+    if (header->upper != upper || header->elementSize != elementSize || header->lower != lower ||
+        header->check != CheckWord(header)) {
         RefuseFree(lower, upper, elementSize);
     }
     const std::int64_t total = static_cast<std::int64_t>(elementSize) * (upper - lower + 1);
@@ -170,6 +170,8 @@ void FreeMatrix(Matrix& m, int rowLow, int rowHigh, int colLow, int colHigh) {
     m = Matrix{};
 }
 
-std::string MemoryLabelText() { return "Mem Allouee :" + FormatInt(AllocatedBytes); }
+std::string MemoryLabelText() {
+    return "Mem Allouee :" + FormatInt(AllocatedBytes);
+}
 
 }  // namespace qor

@@ -33,9 +33,13 @@ MessageSink* SetMessageSink(MessageSink* sink) {
     return previous == &defaultSink ? nullptr : previous;
 }
 
-void ShowError(std::string_view text) { currentSink->Error(CutText(text)); }
+void ShowError(std::string_view text) {
+    currentSink->Error(CutText(text));
+}
 
-void ShowInfo(std::string_view text) { currentSink->Info(CutText(text)); }
+void ShowInfo(std::string_view text) {
+    currentSink->Info(CutText(text));
+}
 
 void FatalError(std::string_view text) {
     currentSink->Fatal(text);

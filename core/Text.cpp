@@ -70,15 +70,24 @@ char UnicodeToCp1252(char32_t cp) {
 
 bool IsSeparator(char c) {
     switch (c) {
-        case ' ': case '+': case '-': case '*': case ':': case ',':
-        case '(': case ')': case ';': case '=': case '/':
-            return true;
-        default:
-            return false;
+        case ' ':
+        case '+':
+        case '-':
+        case '*':
+        case ':':
+        case ',':
+        case '(':
+        case ')':
+        case ';':
+        case '=':
+        case '/': return true;
+        default: return false;
     }
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Position of the occurrence chosen by `mode`, or npos when TextAfter/TextBefore give nothing.
 std::size_t FindForMode(std::string_view text, std::string_view pattern, int mode) {

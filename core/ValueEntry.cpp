@@ -76,7 +76,8 @@ bool ReadEnteredInteger(std::string_view text, std::int32_t& value) {
                                      : std::numeric_limits<std::int32_t>::max();
     long long magnitude = 0;
     for (; pos < text.size(); ++pos) {
-        const int digit = base == 16 ? HexDigit(text[pos]) : (text[pos] >= '0' && text[pos] <= '9' ? text[pos] - '0' : -1);
+        const int digit =
+            base == 16 ? HexDigit(text[pos]) : (text[pos] >= '0' && text[pos] <= '9' ? text[pos] - '0' : -1);
         if (digit < 0) return false;
         magnitude = magnitude * base + digit;
         if (magnitude > limit) return false;

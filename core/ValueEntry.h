@@ -54,7 +54,6 @@ bool EnterBoundedShort(std::string_view name, std::int16_t& value, std::int16_t 
 // (an empty name reads "Valeur Reelle"). The value shown is first clamped (a value that is not
 // >= min, NaN included, shows min). Asks until cancelled or a value inside the bounds is
 // entered. Cancel restores the value from before the call. Returns whether the user confirmed.
-bool EnterBoundedReal(std::string_view name, int digits, int decimals, double max, double min,
-                      double& value);
+bool EnterBoundedReal(std::string_view name, int digits, int decimals, double max, double min, double& value);
 
 }  // namespace qor

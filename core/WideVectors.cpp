@@ -25,8 +25,12 @@ bool WideVectorsSupported() {
     return supported;
 }
 
-bool WideVectorsEnabled() { return Enabled(); }
+bool WideVectorsEnabled() {
+    return Enabled();
+}
 
-void SetWideVectors(bool enabled) { Enabled() = enabled && WideVectorsSupported(); }
+void SetWideVectors(bool enabled) {
+    Enabled() = enabled && WideVectorsSupported();
+}
 
 }  // namespace qor

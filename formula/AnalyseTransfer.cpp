@@ -14,9 +14,13 @@ namespace {
 
 constexpr int ReportDigits = 7;
 
-std::string Number(double x) { return FormatRealDigits(ReportDigits, x); }
+std::string Number(double x) {
+    return FormatRealDigits(ReportDigits, x);
+}
 
-std::string Optional(const std::optional<double>& x) { return x ? Number(*x) : "infini"; }
+std::string Optional(const std::optional<double>& x) {
+    return x ? Number(*x) : "infini";
+}
 
 std::string ComplexText(Root z) {
     if (z.imag() == 0.0) return Number(z.real());
@@ -93,35 +97,35 @@ std::string GainText(const LoopAnalysis& a) {
 
 void MarginLines(const LoopAnalysis& a, std::vector<std::string>& lines) {
     // No range when nothing was sought (a zero numerator).
-    const std::string range = a.searchHigh > 0.0
-                                  ? " (de " + Number(a.searchLow) + " \xE0 " + Number(a.searchHigh) + " rad/s)"
-                                  : "";
+    const std::string range =
+        a.searchHigh > 0.0 ? " (de " + Number(a.searchLow) + " \xE0 " + Number(a.searchHigh) + " rad/s)" : "";
     if (a.crossovers.empty()) {
         lines.push_back("Croisements de la boucle ouverte" + range + " : aucun");
     } else {
         lines.push_back("Croisements de la boucle ouverte" + range + " :");
         for (const Crossover& c : a.crossovers) {
             if (c.gain) {
-                lines.push_back("  gain \xE0 w = " + Number(c.w) + " rad/s : marge de phase " + Number(c.margin) +
-                                "\xB0, marge de retard " + Number(c.delayMargin) + " s");
+                lines.push_back("  gain \xE0 w = " + Number(c.w) + " rad/s : marge de phase " +
+                                Number(c.margin) + "\xB0, marge de retard " + Number(c.delayMargin) + " s");
             } else {
-                lines.push_back("  phase \xE0 w = " + Number(c.w) + " rad/s : marge de gain " + Number(c.margin) +
-                                " dB");
+                lines.push_back("  phase \xE0 w = " + Number(c.w) + " rad/s : marge de gain " +
+                                Number(c.margin) + " dB");
             }
         }
     }
     const auto at = [&](const std::optional<std::size_t>& i) {
         return " \xE0 w = " + Number(a.crossovers[*i].w) + " rad/s";
     };
-    lines.push_back("Marge de gain : " +
-                    (a.gainMarginAt ? Number(a.crossovers[*a.gainMarginAt].margin) + " dB" + at(a.gainMarginAt)
-                                    : std::string("infini")));
-    lines.push_back("Marge de phase : " +
-                    (a.phaseMarginAt ? Number(a.crossovers[*a.phaseMarginAt].margin) + "\xB0" + at(a.phaseMarginAt)
-                                     : std::string("infini")));
+    lines.push_back("Marge de gain : " + (a.gainMarginAt ? Number(a.crossovers[*a.gainMarginAt].margin) +
+                                                               " dB" + at(a.gainMarginAt)
+                                                         : std::string("infini")));
+    lines.push_back("Marge de phase : " + (a.phaseMarginAt ? Number(a.crossovers[*a.phaseMarginAt].margin) +
+                                                                 "\xB0" + at(a.phaseMarginAt)
+                                                           : std::string("infini")));
     lines.push_back("Marge de retard : " +
-                    (a.delayMarginAt ? Number(a.crossovers[*a.delayMarginAt].delayMargin) + " s" + at(a.delayMarginAt)
-                                     : std::string("infini")));
+                    (a.delayMarginAt
+                         ? Number(a.crossovers[*a.delayMarginAt].delayMargin) + " s" + at(a.delayMarginAt)
+                         : std::string("infini")));
 }
 
 void StepLines(const StepFigures& s, std::vector<std::string>& lines) {
@@ -138,10 +142,13 @@ void StepLines(const StepFigures& s, std::vector<std::string>& lines) {
     const auto figure = [](const std::optional<double>& t) {
         return t ? Number(*t) + " s" : std::string("non atteint");
     };
-    lines.push_back("  Temps de mont\xE9" "e (10-90 %) : " + figure(s.riseTime));
+    lines.push_back(
+        "  Temps de mont\xE9"
+        "e (10-90 %) : " +
+        figure(s.riseTime));
     if (s.peakValue && s.peakTime) {
-        lines.push_back("  D\xE9passement : " + Number(*s.overshootPercent) + " % (pic " + Number(*s.peakValue) +
-                        " \xE0 t = " + Number(*s.peakTime) + " s)");
+        lines.push_back("  D\xE9passement : " + Number(*s.overshootPercent) + " % (pic " +
+                        Number(*s.peakValue) + " \xE0 t = " + Number(*s.peakTime) + " s)");
     } else {
         lines.push_back("  D\xE9passement : 0 % (pas de pic)");
     }
@@ -167,8 +174,10 @@ AnalysisOutcome& Refuse(AnalysisOutcome& outcome, std::string message) {
 std::vector<std::string> AnalysisReport(const LoopAnalysis& a) {
     std::vector<std::string> lines;
     lines.push_back(a.kind == DiscreteKind ? "Type : DISCRET" : "Type : CONTINU");
-    lines.push_back(a.kind == DiscreteKind ? "P\xE9riode d'\xE9" "chantillonnage (s) : " + Number(a.period)
-                                : "Retard (s) : " + Number(a.delay));
+    lines.push_back(a.kind == DiscreteKind ? "P\xE9riode d'\xE9"
+                                             "chantillonnage (s) : " +
+                                                 Number(a.period)
+                                           : "Retard (s) : " + Number(a.delay));
     lines.push_back("Num\xE9rateur : " + PolynomialText(a.numerator, a.kind));
     lines.push_back("D\xE9nominateur : " + PolynomialText(a.denominator, a.kind));
     RootLines("Z\xE9ros", a.zeros, a.kind, false, lines);

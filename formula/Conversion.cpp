@@ -22,8 +22,7 @@ void CheckSlot(int slot) {
 
 }  // namespace
 
-std::optional<ConversionChoices> FillConversionChoices(const TransferKind& kind,
-                                                       std::string_view name) {
+std::optional<ConversionChoices> FillConversionChoices(const TransferKind& kind, std::string_view name) {
     const std::string normalized = NormalizeName(name);
     int code = kind.transformation;
     ConversionChoices choices;
@@ -38,8 +37,7 @@ std::optional<ConversionChoices> FillConversionChoices(const TransferKind& kind,
         if (code < TransformBilinear || code > TransformDelta) code = TransformBilinear;
         for (int j = TransformBilinear; j <= TransformDelta; ++j) {
             choices.items.push_back(CutText(normalized + (j == TransformBilinear ? "(W)" : "(P)") + " <- " +
-                                            std::string(ConversionTitles[j - 1]) + normalized +
-                                            "(Z)"));
+                                            std::string(ConversionTitles[j - 1]) + normalized + "(Z)"));
         }
     } else {
         return std::nullopt;

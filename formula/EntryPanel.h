@@ -15,12 +15,12 @@ struct PanelRect {
 // What the layout needs to know of the controls it places: the panel's client size and the
 // sizes the controls keep (in pixels).
 struct EntryPanelMetrics {
-    int clientWidth = 0;      // W
-    int clientHeight = 0;     // H
-    int label9Height = 13;    // "Gestion des Transferts"
-    int label6Width = 101;    // "Formule(s) de Saisie"
+    int clientWidth = 0;    // W
+    int clientHeight = 0;   // H
+    int label9Height = 13;  // "Gestion des Transferts"
+    int label6Width = 101;  // "Formule(s) de Saisie"
     int label6Height = 13;
-    int buttonWidth = 137;    // "Supprimer ce Transfert"
+    int buttonWidth = 137;  // "Supprimer ce Transfert"
     int buttonHeight = 25;
     // A drop-down combo keeps the height of one line whatever height it is given; 0 when the
     // combo takes the height it is given.
@@ -29,13 +29,13 @@ struct EntryPanelMetrics {
 
 // The rectangles PanelSaisieResize gives; the first four are inside the group box.
 struct EntryPanelLayout {
-    PanelRect group;       // GestionTransfert
-    PanelRect label9;      // "Gestion des Transferts"
-    PanelRect nameCombo;   // BoxTransfert, as given (see comboFixedHeight)
-    PanelRect list;        // ListCoeffsTransfert
+    PanelRect group;         // GestionTransfert
+    PanelRect label9;        // "Gestion des Transferts"
+    PanelRect nameCombo;     // BoxTransfert, as given (see comboFixedHeight)
+    PanelRect list;          // ListCoeffsTransfert
     PanelRect deleteButton;  // OKSupprimeTransfert
-    PanelRect label6;      // "Formule(s) de Saisie"
-    PanelRect memo;        // FormulesSaisie
+    PanelRect label6;        // "Formule(s) de Saisie"
+    PanelRect memo;          // FormulesSaisie
 };
 
 // PanelSaisieResize, all divisions integer ones: the group fills the left half (width W / 2,

@@ -13,8 +13,8 @@ namespace qor {
 namespace {
 
 constexpr int EntryDigits = 7;
-constexpr int NoDecimals = -1;  // numbers shown with EntryDigits significant digits
-constexpr double MaxDelay = 1e6;  // s
+constexpr int NoDecimals = -1;      // numbers shown with EntryDigits significant digits
+constexpr double MaxDelay = 1e6;    // s
 constexpr double MinPeriod = 1e-9;  // s
 constexpr double MaxPeriod = 1e6;   // s
 constexpr double MaxCoefficient = 1e10;

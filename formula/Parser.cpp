@@ -15,13 +15,19 @@ constexpr const char* MsgOperand = " Erreur De syntaxe";
 constexpr const char* MsgComplexity = "Complexit+ de calcul trop +lev+e";
 constexpr int MaxTemporaries = 50;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsAdditive(char c) { return c == '+' || c == '-'; }
-bool IsOperator(char c) { return c == '*' || c == '+' || c == '-' || c == '/'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool IsAdditive(char c) {
+    return c == '+' || c == '-';
+}
+bool IsOperator(char c) {
+    return c == '*' || c == '+' || c == '-' || c == '/';
+}
 
 bool AllowedCharacter(char c) {
-    return c == '(' || c == ')' || c == '*' || c == '+' || c == '-' || c == '.' || c == '/' ||
-           IsDigit(c) || (c >= 'A' && c <= 'Z') || c == '_';
+    return c == '(' || c == ')' || c == '*' || c == '+' || c == '-' || c == '.' || c == '/' || IsDigit(c) ||
+           (c >= 'A' && c <= 'Z') || c == '_';
 }
 
 std::string TempName(int n) {
@@ -74,15 +80,14 @@ std::pair<std::size_t, std::size_t> LocateTerm(const std::string& text, int t) {
 // Replaces every term of the sum that is exactly `term` (delimited by the start, the end, "+"
 // or "-") by `name`. An occurrence inside a longer product is left alone: replacing the P*P of
 // 1/P*P would turn it into 1/(P*P).
-std::string ReplaceWholeTerms(const std::string& text, const std::string& term,
-                              const std::string& name) {
+std::string ReplaceWholeTerms(const std::string& text, const std::string& term, const std::string& name) {
     std::string out;
     std::size_t pos = 0;
     for (std::size_t found = text.find(term); found != std::string::npos;
          found = text.find(term, found + 1)) {
         const std::size_t end = found + term.size();
-        const bool whole = (found == 0 || IsAdditive(text[found - 1])) &&
-                           (end == text.size() || IsAdditive(text[end]));
+        const bool whole =
+            (found == 0 || IsAdditive(text[found - 1])) && (end == text.size() || IsAdditive(text[end]));
         if (!whole || found < pos) continue;
         out.append(text, pos, found - pos);
         out += name;
@@ -104,7 +109,9 @@ void SetOperand2(Instruction& ins, const Operand& op) {
     ins.value2 = op.value;
 }
 
-Operand Temp(int n) { return Operand{KindTemp, n, 0.0}; }
+Operand Temp(int n) {
+    return Operand{KindTemp, n, 0.0};
+}
 
 }  // namespace
 
@@ -133,8 +140,8 @@ Operand ResolveOperand(std::string_view text, const NameList& names, const NameL
     return Operand{};
 }
 
-std::string ParseFlat(std::string text, const NameList& names, NameList& temporaries,
-                      int& counter, InstructionList& instructions) {
+std::string ParseFlat(std::string text, const NameList& names, NameList& temporaries, int& counter,
+                      InstructionList& instructions) {
     if (text.empty()) return MsgEmptyGroup;
     char sign = 0;
     if (IsAdditive(text[0])) {
@@ -249,8 +256,7 @@ std::string ParseGroups(std::string text, const NameList& names, NameList& tempo
     while (!text.empty()) {
         const std::string afterOpen = TextAfter(text, "(", 1);
         if (afterOpen.empty()) {
-            if (std::string m = ParseFlat(text, names, temporaries, counter, instructions);
-                !m.empty()) {
+            if (std::string m = ParseFlat(text, names, temporaries, counter, instructions); !m.empty()) {
                 return m;
             }
             ListAppend(temporaries, TempName(counter));
@@ -261,8 +267,7 @@ std::string ParseGroups(std::string text, const NameList& names, NameList& tempo
         const std::string group = TextBefore(afterOpen, ")", 0);
         if (group.empty()) return MsgParentheses;
         const std::string inner = group[0] == '+' ? group.substr(1) : group;
-        if (std::string m = ParseFlat(inner, names, temporaries, counter, instructions);
-            !m.empty()) {
+        if (std::string m = ParseFlat(inner, names, temporaries, counter, instructions); !m.empty()) {
             return m;
         }
         const std::string name = TempName(counter);
@@ -278,8 +283,8 @@ std::string ParseGroups(std::string text, const NameList& names, NameList& tempo
 
 }  // namespace
 
-std::string ParseFormula(std::string_view text, const NameList& names,
-                         InstructionList& instructions, int maxMessageLength) {
+std::string ParseFormula(std::string_view text, const NameList& names, InstructionList& instructions,
+                         int maxMessageLength) {
     NameList temporaries;
     std::string message = ParseGroups(CutText(text), names, temporaries, instructions);
     ListFree(temporaries);

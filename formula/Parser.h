@@ -16,7 +16,7 @@ enum Opcode : std::uint8_t {
     OpDiv = 2,
     OpAdd = 3,
     OpSub = 4,
-    OpNeg = 5,   // result := -operand 1
+    OpNeg = 5,  // result := -operand 1
 };
 
 // Operand kinds. The parser produces KindTemp, KindName and KindNumber; compilation turns every

@@ -53,7 +53,9 @@ std::vector<std::string> InitialDesignScript() {
             "DBF=DBF*(pn2*pn2+2*z2*pn2*wn2+wn2*wn2)*(p+10)"};
 }
 
-std::vector<std::string> InitialResultScript() { return {"G=B/A", "C=R*Rf/(S*Sf)"}; }
+std::vector<std::string> InitialResultScript() {
+    return {"G=B/A", "C=R*Rf/(S*Sf)"};
+}
 
 PlacementOutcome DeterminerCRRfSSfparplacementdepoles1Click(const PlacementScripts& scripts) {
     PlacementOutcome outcome;

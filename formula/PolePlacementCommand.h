@@ -10,8 +10,7 @@ namespace qor {
 
 // Texts of the window.
 inline constexpr const char* PlacementCaption = "Placement de poles";
-inline constexpr const char* PlacementDesignLabel =
-    "Instructions de definition des polynomes A,B,Rf,Sf,DBf";
+inline constexpr const char* PlacementDesignLabel = "Instructions de definition des polynomes A,B,Rf,Sf,DBf";
 inline constexpr const char* PlacementResultLabel =
     "Instructions de Rangement des Resultats du placement de poles";
 inline constexpr const char* PlacementMenuCaption =

@@ -87,6 +87,8 @@ std::string FailedLineText(const std::string& lineMessage, const std::string& re
     return reason.empty() ? lineMessage : lineMessage + "\n" + reason;
 }
 
-std::vector<std::string> DefaultScript() { return {"G=1/p/(p+2)", "C=10", "H=C*G/(1+C*G)"}; }
+std::vector<std::string> DefaultScript() {
+    return {"G=1/p/(p+2)", "C=10", "H=C*G/(1+C*G)"};
+}
 
 }  // namespace qor

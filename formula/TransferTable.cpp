@@ -9,7 +9,9 @@ TransferTable gTable;
 NameList ReservedNames;
 CompilationState gCompilation;
 
-void ResetCompilationState() { gCompilation = CompilationState{}; }
+void ResetCompilationState() {
+    gCompilation = CompilationState{};
+}
 
 void ReleaseTransferTable() {
     ListFree(gTable.Names);
@@ -31,7 +33,9 @@ void InitTransferTable() {
     }
 }
 
-int FindTransfer(std::string_view name) { return ListFind(gTable.Names, name); }
+int FindTransfer(std::string_view name) {
+    return ListFind(gTable.Names, name);
+}
 
 void DeleteTransfer(int k) {
     if (k <= 0 || k > gTable.Count) return;  // a position past the table would break Count
@@ -43,6 +47,8 @@ void DeleteTransfer(int k) {
     if (gTable.Count > 0) --gTable.Count;
 }
 
-const std::string& TransferName(int k) { return ListNth(gTable.Names, k)->payload; }
+const std::string& TransferName(int k) {
+    return ListNth(gTable.Names, k)->payload;
+}
 
 }  // namespace qor

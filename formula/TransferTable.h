@@ -19,8 +19,8 @@ inline constexpr int MaxTransfers = 50;
 struct TransferTable {
     NameList Names;
     int Count = 0;
-    Vector<Transfer> Transfers;   // slots 1..50
-    Vector<TransferKind> Kinds;   // slots 1..50
+    Vector<Transfer> Transfers;  // slots 1..50
+    Vector<TransferKind> Kinds;  // slots 1..50
 };
 
 extern TransferTable gTable;

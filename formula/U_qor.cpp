@@ -13,7 +13,8 @@ namespace {
 
 constexpr const char* MsgMixedKinds = "Melange entre transferts discrets et continus ";
 constexpr const char* MsgMixedPeriods =
-    "Transferts discrets de P\xE9riodes d'\xE9" "chantillonnage diff\xE9rentes ";
+    "Transferts discrets de P\xE9riodes d'\xE9"
+    "chantillonnage diff\xE9rentes ";
 
 struct KindFlags {
     bool discreteUsed = false;
@@ -47,8 +48,7 @@ void ResolveName(std::int32_t& kind, std::int32_t& index, double& value, const N
                 index = 0;
                 value = std::numbers::pi;
                 return;
-            default:
-                FatalError("Erreur Grave dans GenListeInst,u_QOR.230");
+            default: FatalError("Erreur Grave dans GenListeInst,u_QOR.230");
         }
     }
     const int k = (q + 2) / 3;
@@ -73,15 +73,12 @@ bool IsStoredKind(std::int32_t kind) {
     return kind == KindTransfer || kind == KindNumerator || kind == KindDenominator;
 }
 
-Transfer Load(std::int32_t operandKind, std::int32_t index, double value,
-              const Vector<Transfer>& temps, std::int32_t& kind, const char* fatalText) {
+Transfer Load(std::int32_t operandKind, std::int32_t index, double value, const Vector<Transfer>& temps,
+              std::int32_t& kind, const char* fatalText) {
     Transfer t = UnitTransfer();
     switch (operandKind) {
-        case KindTemp:
-            return temps[index];
-        case KindNumber:
-            t.numerator.coeff[0] = value;
-            return t;
+        case KindTemp: return temps[index];
+        case KindNumber: t.numerator.coeff[0] = value; return t;
         case KindTransfer:
             if (index >= 1) return gTable.Transfers[index];
             if (index == 0) {  // p (and W)
@@ -103,18 +100,14 @@ Transfer Load(std::int32_t operandKind, std::int32_t index, double value,
             t = gTable.Transfers[index];
             PolySetOne(t.denominator);
             return t;
-        case KindDenominator:
-            t.numerator = gTable.Transfers[index].denominator;
-            return t;
-        default:
-            FatalError(fatalText);
+        case KindDenominator: t.numerator = gTable.Transfers[index].denominator; return t;
+        default: FatalError(fatalText);
     }
 }
 
 }  // namespace
 
-std::string GenListeInst(std::string_view formula, InstructionList& instructions,
-                         int maxMessageLength) {
+std::string GenListeInst(std::string_view formula, InstructionList& instructions, int maxMessageLength) {
     gCompilation.CommonPeriod = 1.0;
     ListFree(instructions);
     KindFlags flags;
@@ -176,8 +169,7 @@ std::string GenListeInst(std::string_view formula, InstructionList& instructions
     return {};
 }
 
-std::string CalcTransfert(const InstructionList& instructions, std::int32_t& kind,
-                          Transfer& result) {
+std::string CalcTransfert(const InstructionList& instructions, std::int32_t& kind, Transfer& result) {
     constexpr int TempCount = 50;
     std::int32_t decided = UnknownKind;
     Transfer r = UnitTransfer();
@@ -200,26 +192,18 @@ std::string CalcTransfert(const InstructionList& instructions, std::int32_t& kin
         if (ins.resultKind != 0 || ins.result < 1 || ins.result > TempCount) {
             FatalError("u_qor.CalcTransfert . 694");
         }
-        const Transfer a = Load(ins.kind1, ins.index1, ins.value1, temps, decided,
-                                "erreur u_QOR.CalcTransfert.619");
+        const Transfer a =
+            Load(ins.kind1, ins.index1, ins.value1, temps, decided, "erreur u_QOR.CalcTransfert.619");
         Transfer b;
         if (binary) {
             b = Load(ins.kind2, ins.index2, ins.value2, temps, decided,
                      " Erreur Dans CalcTransfert u_QOR.650");
         }
         switch (ins.opcode) {
-            case OpCopy:
-                r = a;
-                break;
-            case OpMul:
-                failure = TransferMul(a, b, r);
-                break;
-            case OpDiv:
-                failure = TransferDiv(a, b, r);
-                break;
-            case OpAdd:
-                failure = TransferAdd(a, b, r);
-                break;
+            case OpCopy: r = a; break;
+            case OpMul: failure = TransferMul(a, b, r); break;
+            case OpDiv: failure = TransferDiv(a, b, r); break;
+            case OpAdd: failure = TransferAdd(a, b, r); break;
             case OpSub:
                 NegateNumerator(b);
                 failure = TransferAdd(a, b, r);
@@ -228,8 +212,7 @@ std::string CalcTransfert(const InstructionList& instructions, std::int32_t& kin
                 r = a;
                 NegateNumerator(r);
                 break;
-            default:
-                FatalError("u_qor.CalcTransfert . 694");
+            default: FatalError("u_qor.CalcTransfert . 694");
         }
         if (!failure.empty()) break;
         temps[ins.result] = r;
@@ -239,8 +222,8 @@ std::string CalcTransfert(const InstructionList& instructions, std::int32_t& kin
 
     if (decided == UnknownKind) decided = ContinuousKind;
     // Common powers of the variable cancel: p/p is 1, p·p/p is p.
-    while (r.denominator.coeff[0] == 0.0 && r.denominator.degree > 0 &&
-           r.numerator.coeff[0] == 0.0 && r.numerator.degree > 0) {
+    while (r.denominator.coeff[0] == 0.0 && r.denominator.degree > 0 && r.numerator.coeff[0] == 0.0 &&
+           r.numerator.degree > 0) {
         for (Polynomial* poly : {&r.numerator, &r.denominator}) {
             for (int i = 0; i < poly->degree; ++i) poly->coeff[i] = poly->coeff[i + 1];
             --poly->degree;

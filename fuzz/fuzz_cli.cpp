@@ -30,7 +30,7 @@ constexpr std::size_t MostArguments = 32;
 // Larger pictures take the same paths, only slower.
 constexpr int LargestFuzzedArea = 400 * 300;
 
-constexpr std::string_view FileOptions[] = {"--script", "--load", "--save", "--csv",
+constexpr std::string_view FileOptions[] = {"--script", "--load",   "--save",   "--csv",
                                             "--png",    "--design", "--results"};
 constexpr const char* SandboxNames[] = {"script.txt", "config.Qo3", "design.txt", "folder",
                                         "missing",    "out.csv",    "out.png"};
@@ -104,7 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string& arg = args[i];
         const std::size_t equals = arg.find('=');
-        if (arg.rfind("--", 0) == 0 && equals != std::string::npos && NamesAFile(std::string_view(arg).substr(0, equals))) {
+        if (arg.rfind("--", 0) == 0 && equals != std::string::npos &&
+            NamesAFile(std::string_view(arg).substr(0, equals))) {
             arg = arg.substr(0, equals + 1) + SandboxPath(std::string_view(arg).substr(equals + 1));
         } else if (NamesAFile(arg) && i + 1 < args.size()) {
             args[i + 1] = SandboxPath(args[i + 1]);

@@ -111,8 +111,8 @@ void Frequency(const std::vector<std::string_view>& f) {
     if (f.size() > 6) request.lines = MemoLines(f[6]);
     const FrequencyOutcome outcome = OkFreqClick(request);
     if (outcome.message.empty()) {
-        ShowWindow(PlotModeFrequency, outcome.contentIndicator, outcome.xScaleEnabled,
-                   outcome.yScaleEnabled, Field(f, 4), Field(f, 5));
+        ShowWindow(PlotModeFrequency, outcome.contentIndicator, outcome.xScaleEnabled, outcome.yScaleEnabled,
+                   Field(f, 4), Field(f, 5));
     }
 }
 
@@ -123,8 +123,8 @@ void Time(const std::vector<std::string_view>& f) {
     if (f.size() > 4) request.lines = MemoLines(f[4]);
     const TimeOutcome outcome = OKTempClick(request);
     if (outcome.message.empty()) {
-        ShowWindow(PlotModeTime, outcome.contentIndicator, outcome.xScaleEnabled,
-                   outcome.yScaleEnabled, Field(f, 2), Field(f, 3));
+        ShowWindow(PlotModeTime, outcome.contentIndicator, outcome.xScaleEnabled, outcome.yScaleEnabled,
+                   Field(f, 2), Field(f, 3));
     }
 }
 
@@ -135,7 +135,9 @@ void Mouse(std::string_view args) {
     const int x = Integer(Field(words, 1), 0);
     const int y = Integer(Field(words, 2), 0);
     const std::string_view b = Field(words, 3);
-    const MouseButton button = b == "r" ? MouseButton::Right : b == "m" ? MouseButton::Middle : MouseButton::Left;
+    const MouseButton button = b == "r"   ? MouseButton::Right
+                               : b == "m" ? MouseButton::Middle
+                                          : MouseButton::Left;
     PlotWindow& window = shown->window;
     if (kind == "d") window.PaintBox1MouseDown(button, x, y);
     if (kind == "m") window.PaintBox1MouseMove(false, x, y);

@@ -19,8 +19,7 @@ namespace {
 using namespace qor;
 
 [[noreturn]] void Broken(const char* what, std::string_view detail = {}) {
-    std::fprintf(stderr, "property broken: %s %.*s\n", what, static_cast<int>(detail.size()),
-                 detail.data());
+    std::fprintf(stderr, "property broken: %s %.*s\n", what, static_cast<int>(detail.size()), detail.data());
     std::abort();
 }
 

@@ -13,13 +13,18 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace qor;
     fuzz::InstallSink();
-    static const std::set<std::string> messages = {
-        "", "Instruction Vide", "Erreur de Syntaxe", "Mauvais Parenthesage",
-        " Il manque un operateur devant une parenth\xCCse", "ErreurDe syntaxe", " Erreur De syntaxe",
-        "Complexit+ de calcul trop +lev+e"};
+    static const std::set<std::string> messages = {"",
+                                                   "Instruction Vide",
+                                                   "Erreur de Syntaxe",
+                                                   "Mauvais Parenthesage",
+                                                   " Il manque un operateur devant une parenth\xCCse",
+                                                   "ErreurDe syntaxe",
+                                                   " Erreur De syntaxe",
+                                                   "Complexit+ de calcul trop +lev+e"};
     const std::int64_t before = AllocatedBytes;
     NameList names;
-    for (const char* name : {"G", "_NG", "_DG", "A-B", "P", "Z", "W", "PI"}) ListAppend(names, std::string(name));
+    for (const char* name : {"G", "_NG", "_DG", "A-B", "P", "Z", "W", "PI"})
+        ListAppend(names, std::string(name));
     InstructionList list;
     const std::string text(reinterpret_cast<const char*>(data), size);
     const std::string message = ParseFormula(text, names, list, 255);

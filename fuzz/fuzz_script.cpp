@@ -30,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     gCompilation.StrictKinds = size > 0 && (data[0] & 1) != 0;
     const ScriptOutcome outcome = ExecuteScript(lines);
     if (outcome.failedLine < 0 || outcome.failedLine > static_cast<int>(lines.size())) std::abort();
-    if (gTable.Count < 0 || gTable.Count > MaxTransfers || ListCount(gTable.Names) != gTable.Count) std::abort();
+    if (gTable.Count < 0 || gTable.Count > MaxTransfers || ListCount(gTable.Names) != gTable.Count)
+        std::abort();
     return 0;
 }

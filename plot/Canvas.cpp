@@ -12,7 +12,9 @@ constexpr std::uint32_t ColorMask = 0xFFFFFF;
 
 }  // namespace
 
-RasterCanvas::RasterCanvas(int w, int h, Rgb background) { Resize(w, h, background); }
+RasterCanvas::RasterCanvas(int w, int h, Rgb background) {
+    Resize(w, h, background);
+}
 
 void RasterCanvas::Resize(int newWidth, int newHeight, Rgb background) {
     width = std::max(newWidth, 0);
@@ -51,14 +53,14 @@ void RasterCanvas::Clear(Rgb background) {
 void RasterCanvas::SetPixel(int x, int y, Rgb color) {
     if (x < 0 || y < 0 || x >= width || y >= height) return;
     Touch(x, y, x + 1LL, y + 1LL);
-    pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-           static_cast<std::size_t>(x)] = color.value & ColorMask;
+    pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] =
+        color.value & ColorMask;
 }
 
 Rgb RasterCanvas::Pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= width || y >= height) return ColorBlack;
-    return Rgb{pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                      static_cast<std::size_t>(x)]};
+    return Rgb{
+        pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)]};
 }
 
 void RasterCanvas::FillRect(int left, int top, int right, int bottom) {
@@ -89,8 +91,8 @@ void RasterCanvas::LineTo(int x, int y) {
     const int lines = std::max(pen.width, 1);
     Touch(std::min(x0, x) - 1LL, std::min(y0, y) - 1LL, std::max(x0, x) + 1LL + lines,
           std::max(y0, y) + 1LL + lines);
-    const bool majorIsX = std::llabs(static_cast<long long>(x) - x0) >=
-                          std::llabs(static_cast<long long>(y) - y0);
+    const bool majorIsX =
+        std::llabs(static_cast<long long>(x) - x0) >= std::llabs(static_cast<long long>(y) - y0);
     for (int k = 0; k < lines; ++k) {
         if (majorIsX) {
             DrawThinLine(x0, y0 + k, x, y + k);
@@ -104,13 +106,12 @@ namespace {
 
 // The pixel loop of one line, one copy per major axis and pen mode.
 template <bool MajorIsX, bool Invert>
-void WalkLine(std::uint32_t* pixels, long long stride, long long major, int majorStep,
-              long long minor, int minorStep, long long minorSize, long long steps,
-              long long remainder, long long twoMinor, long long twoMajor, std::uint32_t value) {
+void WalkLine(std::uint32_t* pixels, long long stride, long long major, int majorStep, long long minor,
+              int minorStep, long long minorSize, long long steps, long long remainder, long long twoMinor,
+              long long twoMajor, std::uint32_t value) {
     for (long long i = 0; i < steps; ++i) {
         if (minor >= 0 && minor < minorSize) {
-            std::uint32_t& pixel = MajorIsX ? pixels[minor * stride + major]
-                                            : pixels[major * stride + minor];
+            std::uint32_t& pixel = MajorIsX ? pixels[minor * stride + major] : pixels[major * stride + minor];
             pixel = Invert ? (~pixel & ColorMask) : value;
         }
         major += majorStep;
@@ -174,13 +175,13 @@ void RasterCanvas::DrawThinLine(int x0, int y0, int x1, int y1) {
     const long long stride = width;
     const bool invert = pen.mode == PenMode::Invert;
     if (majorIsX) {
-        (invert ? WalkLine<true, true> : WalkLine<true, false>)(
-            data, stride, major, majorStep, minor, minorStep, minorSize, steps, remainder,
-            2 * dMinor, twoMajor, value);
+        (invert ? WalkLine<true, true> : WalkLine<true, false>)(data, stride, major, majorStep, minor,
+                                                                minorStep, minorSize, steps, remainder,
+                                                                2 * dMinor, twoMajor, value);
     } else {
-        (invert ? WalkLine<false, true> : WalkLine<false, false>)(
-            data, stride, major, majorStep, minor, minorStep, minorSize, steps, remainder,
-            2 * dMinor, twoMajor, value);
+        (invert ? WalkLine<false, true> : WalkLine<false, false>)(data, stride, major, majorStep, minor,
+                                                                  minorStep, minorSize, steps, remainder,
+                                                                  2 * dMinor, twoMajor, value);
     }
 }
 

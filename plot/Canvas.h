@@ -14,8 +14,7 @@ struct Rgb {
 
 [[nodiscard]] constexpr Rgb MakeRgb(int red, int green, int blue) {
     return Rgb{(static_cast<std::uint32_t>(red & 0xFF) << 16) |
-               (static_cast<std::uint32_t>(green & 0xFF) << 8) |
-               static_cast<std::uint32_t>(blue & 0xFF)};
+               (static_cast<std::uint32_t>(green & 0xFF) << 8) | static_cast<std::uint32_t>(blue & 0xFF)};
 }
 
 inline constexpr Rgb ColorBlack{0x000000};

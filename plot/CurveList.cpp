@@ -45,8 +45,7 @@ double DecodeReal48(const unsigned char* p) {
     if (p[0] == 0) return 0.0;
     std::uint64_t mantissa = p[5] & 0x7Fu;
     for (int i = 4; i >= 1; --i) mantissa = (mantissa << 8) | p[i];
-    const double magnitude =
-        std::ldexp(1.0 + std::ldexp(static_cast<double>(mantissa), -39), p[0] - 129);
+    const double magnitude = std::ldexp(1.0 + std::ldexp(static_cast<double>(mantissa), -39), p[0] - 129);
     return (p[5] & 0x80u) != 0 ? -magnitude : magnitude;
 }
 
@@ -57,8 +56,7 @@ void EncodeReal48(unsigned char* p, double value) {
     int exponent = 0;
     const double fraction = std::frexp(std::fabs(value), &exponent);  // [0.5, 1)
     int biased = exponent - 1 + 129;
-    std::uint64_t mantissa =
-        static_cast<std::uint64_t>(std::nearbyint(std::ldexp(fraction * 2.0 - 1.0, 39)));
+    std::uint64_t mantissa = static_cast<std::uint64_t>(std::nearbyint(std::ldexp(fraction * 2.0 - 1.0, 39)));
     if (mantissa >> 39 != 0) {  // rounded up to the next power of two
         mantissa = 0;
         ++biased;
@@ -98,8 +96,7 @@ void EncodeReal80(unsigned char* p, double value) {
     int exponent = 0;
     const double fraction = std::frexp(std::fabs(value), &exponent);  // [0.5, 1)
     const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 64));
-    const unsigned signExp =
-        static_cast<unsigned>(exponent - 1 + 16383) | (value < 0 ? 0x8000u : 0u);
+    const unsigned signExp = static_cast<unsigned>(exponent - 1 + 16383) | (value < 0 ? 0x8000u : 0u);
     Store(p, mantissa);
     p[8] = static_cast<unsigned char>(signExp & 0xFF);
     p[9] = static_cast<unsigned char>(signExp >> 8);
@@ -169,7 +166,9 @@ bool IsReadableTypeData(int type) {
     }
 }
 
-int TypeDataSize(int type) { return IsValidTypeData(type) ? ElementSizes[type] : 0; }
+int TypeDataSize(int type) {
+    return IsValidTypeData(type) ? ElementSizes[type] : 0;
+}
 
 long CurvePointCount(const CurveList& list) {
     long total = 0;

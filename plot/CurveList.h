@@ -29,7 +29,9 @@ enum TypeData : std::uint16_t {
 };
 inline constexpr int MaxTypeData = 12;
 
-[[nodiscard]] constexpr bool IsValidTypeData(int type) { return type >= 0 && type <= MaxTypeData; }
+[[nodiscard]] constexpr bool IsValidTypeData(int type) {
+    return type >= 0 && type <= MaxTypeData;
+}
 [[nodiscard]] bool IsReadableTypeData(int type);
 // Element size in bytes of a valid code, 0 otherwise.
 [[nodiscard]] int TypeDataSize(int type);
@@ -68,8 +70,9 @@ struct CurveCursor {
     if (cursor.block != nullptr) {
         const CurveBlock& block = cursor.block->payload;
         if (block.type == TypeReal64 && block.data != nullptr && cursor.index < block.pointCount) {
-            std::memcpy(&value, static_cast<const unsigned char*>(block.data) +
-                                    static_cast<std::ptrdiff_t>(cursor.index) * sizeof(double),
+            std::memcpy(&value,
+                        static_cast<const unsigned char*>(block.data) +
+                            static_cast<std::ptrdiff_t>(cursor.index) * sizeof(double),
                         sizeof(double));
             ++cursor.index;
             return true;

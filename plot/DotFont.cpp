@@ -9,7 +9,9 @@ namespace qor {
 
 TextSettings gText;
 
-void ResetTextSettings() { gText = TextSettings{}; }
+void ResetTextSettings() {
+    gText = TextSettings{};
+}
 
 const std::array<std::array<std::uint8_t, 5>, GlyphCount> GlyphTable{{
     {{0x00, 0x00, 0x00, 0x00, 0x00}},  // 32 blank
@@ -115,7 +117,9 @@ int GlyphIndex(char character) {
     return index < 0 || index >= GlyphCount ? 32 : index;
 }
 
-void SetTextColor(Rgb color) { gText.color = color; }
+void SetTextColor(Rgb color) {
+    gText.color = color;
+}
 
 void SetTextLayout(std::int32_t horizontal, std::int32_t vertical, std::int32_t direction) {
     gText.hAlign = horizontal;

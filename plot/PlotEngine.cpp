@@ -24,9 +24,15 @@ void SetTitles(std::string_view mainTitle, std::string_view xTitle, std::string_
     gPlot.yTitle = CutText(yTitle);
 }
 
-void SetGridColor(Rgb color) { gPlot.gridColor = color; }
-void SetLabelColor(Rgb color) { gPlot.labelColor = color; }
-void SetCurveColor(Rgb color) { gPlot.curveColor = color; }
+void SetGridColor(Rgb color) {
+    gPlot.gridColor = color;
+}
+void SetLabelColor(Rgb color) {
+    gPlot.labelColor = color;
+}
+void SetCurveColor(Rgb color) {
+    gPlot.curveColor = color;
+}
 
 namespace {
 
@@ -49,7 +55,9 @@ bool HasEndLabels(std::int32_t kind) {
     return (kind >= 1 && kind <= 4) || (kind >= 51 && kind <= 54);
 }
 
-bool HasGridLabels(std::int32_t kind) { return kind >= 51 && kind <= 54; }
+bool HasGridLabels(std::int32_t kind) {
+    return kind >= 51 && kind <= 54;
+}
 
 double AxisLabel(std::int32_t kind, double v) {
     switch (kind > AxisGridLabels ? kind - AxisGridLabels : kind) {
@@ -60,7 +68,9 @@ double AxisLabel(std::int32_t kind, double v) {
     }
 }
 
-bool UsableStep(double step) { return std::isfinite(step) && step > 0.0; }
+bool UsableStep(double step) {
+    return std::isfinite(step) && step > 0.0;
+}
 
 // x + d, or nothing when d is too small to change x: the loops below stop instead of spinning.
 bool Advance(double& x, double d) {
@@ -81,22 +91,18 @@ void RoundBounds(double& lo, double& hi, double s) {
         h /= 10.0;
         double j = h;
         while (j > s) {
-            while (h < a && Advance(h, j)) {
-            }
+            while (h < a && Advance(h, j)) {}
             h -= j;
             j /= 10.0;
         }
     }
     if (lo < 0) h = -h;
-    while (h <= lo && Advance(h, s)) {
-    }
+    while (h <= lo && Advance(h, s)) {}
     const double eps = std::fabs(hi - lo) * 0.001;
-    while (h > lo + eps && Advance(h, -s)) {
-    }
+    while (h > lo + eps && Advance(h, -s)) {}
     lo = h;
     double g = lo + s;
-    while (g < hi - eps && Advance(g, s)) {
-    }
+    while (g < hi - eps && Advance(g, s)) {}
     hi = g;
 }
 
@@ -120,10 +126,8 @@ void AutomaticGridStep(double lo, double hi, double& step, std::int32_t interval
 // Rounds the bounds when the grid is on and its step gives fewer than `intervals` intervals;
 // otherwise switches the grid off. A step lost at the magnitude of the bounds (lo + step = lo)
 // cannot be rounded to either, and switches the grid off too.
-void CheckGridAndRound(std::int32_t& grid, double& lo, double& hi, double step,
-                       std::int32_t intervals) {
-    if (grid != 0 && UsableStep(step) && step > (hi - lo) / intervals && lo + step != lo &&
-        hi + step != hi) {
+void CheckGridAndRound(std::int32_t& grid, double& lo, double& hi, double step, std::int32_t intervals) {
+    if (grid != 0 && UsableStep(step) && step > (hi - lo) / intervals && lo + step != lo && hi + step != hi) {
         const double givenLo = lo;
         const double givenHi = hi;
         RoundBounds(lo, hi, step);
@@ -159,8 +163,7 @@ void SetSolidPen(Canvas& surface, Rgb color, int width) {
     surface.SetPenWidth(width);
 }
 
-void DrawDecorations(Canvas& surface, const GraphState& g, std::int32_t xGrid,
-                     std::int32_t yGrid) {
+void DrawDecorations(Canvas& surface, const GraphState& g, std::int32_t xGrid, std::int32_t yGrid) {
     const int left = g.left;
     const int right = g.right;
     const int bottom = g.bottom;
@@ -208,8 +211,8 @@ void DrawDecorations(Canvas& surface, const GraphState& g, std::int32_t xGrid,
             const int x = RoundPixel(n * g.xScale * g.xStep) + left;
             DrawClippedSegment(surface, x, bottom, x, top);
             if (HasGridLabels(g.xKind)) {
-                const double v = TickLabelValue(SnappedGridValue(n * g.xStep + g.xMin, g.xMin, g.xMax),
-                                          g.xMin, g.xMax);
+                const double v =
+                    TickLabelValue(SnappedGridValue(n * g.xStep + g.xMin, g.xMin, g.xMax), g.xMin, g.xMax);
                 if (placement != NoLabels) {
                     SetTextColor(gPlot.labelColor);
                     SetTextLayout(TextCentre, TextTop, TextRightward);
@@ -224,8 +227,8 @@ void DrawDecorations(Canvas& surface, const GraphState& g, std::int32_t xGrid,
             DrawClippedSegment(surface, left, y, right, y);
             if (HasGridLabels(g.yKind)) {
                 const double v = AxisLabel(
-                    g.yKind, TickLabelValue(SnappedGridValue(n * g.yStep + g.yMin, g.yMin, g.yMax),
-                                      g.yMin, g.yMax));
+                    g.yKind,
+                    TickLabelValue(SnappedGridValue(n * g.yStep + g.yMin, g.yMin, g.yMax), g.yMin, g.yMax));
                 if (placement == LabelsLeft) {
                     SetTextColor(gPlot.labelColor);
                     SetTextLayout(TextRight, TextCentre, TextRightward);
@@ -251,8 +254,7 @@ void DrawTitles(Canvas& surface, const GraphState& g) {
 
 // Pixel of a coordinate along one axis: `beyond` above hi + eps, `below` under lo - eps or for
 // a value that is not a number, else rounded from origin.
-int AxisPixel(double v, double lo, double hi, double eps, double scale, int origin, int beyond,
-              int below) {
+int AxisPixel(double v, double lo, double hi, double eps, double scale, int origin, int beyond, int below) {
     if (v > hi + eps) return beyond;
     if (v >= lo - eps) return RoundPixel((v - lo) * scale) + origin;
     return below;
@@ -305,8 +307,8 @@ bool PlacePlotRectangle(const PlotRequest& r, const PaintRect& area, GraphState&
     cur.top = top;
     const auto within = [](int v, int lo, int hi) { return lo <= v && v <= hi; };
     if (!within(bottom, area.top, area.bottom) || !within(top, area.top, area.bottom) ||
-        !within(left, area.left, area.right) || !within(right, area.left, area.right) ||
-        left == right || bottom == top) {
+        !within(left, area.left, area.right) || !within(right, area.left, area.right) || left == right ||
+        bottom == top) {
         return false;
     }
     cur.bottom = area.bottom - bottom;
@@ -370,8 +372,8 @@ void DrawScaledDecorations(Canvas& surface, const GraphState& cur, const AxisSca
 
 // Curves: points first..last that exist in the lists, in the line style of the request, with
 // the pen of the curve colour; the plot rectangle and scales are those of `cur`.
-void DrawCurve(Canvas& surface, const PlotRequest& r, const AxisScaling& s,
-               const GraphState& cur, CurveList& xList, CurveList& yList) {
+void DrawCurve(Canvas& surface, const PlotRequest& r, const AxisScaling& s, const GraphState& cur,
+               CurveList& xList, CurveList& yList) {
     SetSolidPen(surface, gPlot.curveColor, 1);
     const ListNode<CurveBlock>* yHead = ListFirst(yList);
     const ListNode<CurveBlock>* xHead = ListFirst(xList);
@@ -489,8 +491,7 @@ void RecordPlotState(const PlotRequest& r, const AxisScaling& s, const CurveList
 
 }  // namespace
 
-void DessineListe(Canvas& surface, const PlotRequest& request, CurveList& xList,
-                  CurveList& yList) {
+void DessineListe(Canvas& surface, const PlotRequest& request, CurveList& xList, CurveList& yList) {
     if (request.last < request.first) return;
     GraphState& cur = gCurrentPlot.graph;
     const Rgb penColorBefore = surface.GetPen().color;
@@ -537,17 +538,21 @@ void NewDessine(Canvas& surface, const PlotRequest& request, void* xData, void* 
     DessineListe(surface, clipped, xList.Get(), yList.Get());
 }
 
-void NewDessineSameGrid(Canvas& surface, const PlotRequest& request, std::int32_t grid,
-                        void* xData, void* yData, std::int32_t typeData) {
+void NewDessineSameGrid(Canvas& surface, const PlotRequest& request, std::int32_t grid, void* xData,
+                        void* yData, std::int32_t typeData) {
     PlotRequest sameGrid = request;
     sameGrid.xGrid = grid;
     sameGrid.yGrid = grid;
     NewDessine(surface, sameGrid, xData, yData, typeData);
 }
 
-void SaveGraphState(GraphState& gs) { gs = gCurrentPlot.graph; }
+void SaveGraphState(GraphState& gs) {
+    gs = gCurrentPlot.graph;
+}
 
-void RestoreGraphState(const GraphState& gs) { gCurrentPlot.graph = gs; }
+void RestoreGraphState(const GraphState& gs) {
+    gCurrentPlot.graph = gs;
+}
 
 PixelPoint DataToPixel(double x, double y) {
     const GraphState& g = gCurrentPlot.graph;
@@ -568,8 +573,8 @@ DataPoint PixelToData(int px, int py) {
     return DataPoint{(px - g.left) / g.xScale + g.xMin, (py - g.bottom) / g.yScale + g.yMin};
 }
 
-PlacedRect PlaceRect(int originX, int originY, int width, int height, double relLeft,
-                     double relRight, double relTop, double relBottom) {
+PlacedRect PlaceRect(int originX, int originY, int width, int height, double relLeft, double relRight,
+                     double relTop, double relBottom) {
     if (!(relLeft >= 0)) relLeft = 0;
     if (!(relRight <= 1)) relRight = 1;
     if (!(relTop >= 0)) relTop = 0;

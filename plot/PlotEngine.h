@@ -42,7 +42,7 @@ struct PlotSettings {
     bool fillBackground = false;  // the next DessineListe erases its plot rectangle first
     bool blackAndWhite = false;   // read by the frequency curves only
     Rgb backgroundColor = ColorWhite;
-    Rgb gridColor = ColorGray;  // frame and grid lines
+    Rgb gridColor = ColorGray;   // frame and grid lines
     Rgb labelColor = ColorNavy;  // tick labels
     Rgb curveColor = ColorBlack;
     bool decorations = true;  // frame, grid, labels and titles
@@ -59,8 +59,8 @@ extern PlotSettings gPlot;
 
 // A copy of the geometry of one drawn plot, owned by whoever saved it.
 struct GraphState {
-    std::int32_t left = 0;    // plot rectangle in surface pixels, edges included;
-    std::int32_t right = 0;   // bottom is the larger y
+    std::int32_t left = 0;   // plot rectangle in surface pixels, edges included;
+    std::int32_t right = 0;  // bottom is the larger y
     std::int32_t bottom = 0;
     std::int32_t top = 0;
     double xScale = 0.0;  // pixels per X unit, (right - left) / (xMax - xMin)
@@ -76,7 +76,7 @@ struct GraphState {
     std::int32_t first = 0;  // point range drawn
     std::int32_t last = 0;
     std::int32_t lineStyle = 0;
-    std::int32_t yGrid = 0;  // 0 when the grid was switched off
+    std::int32_t yGrid = 0;      // 0 when the grid was switched off
     std::int32_t xDataFlag = 0;  // 1 when X came from an X list
     double xStep = 0.0;
     double yStep = 0.0;
@@ -154,8 +154,7 @@ struct PlotRequest {
 // of the Y list (or of the X list, with xDataFlag 1) has a type above 12; "type de Data X
 // inconnu dans DessineListe" / "type de Data Y inconnu dans DessineListe" when a point of type
 // 6, 7, 8, 9 or 11 is read; those of CalculeMinMaxListe with autoScale 1.
-void DessineListe(Canvas& surface, const PlotRequest& request, CurveList& xList,
-                  CurveList& yList);
+void DessineListe(Canvas& surface, const PlotRequest& request, CurveList& xList, CurveList& yList);
 
 // DessineListe over plain arrays of `typeData` elements whose first element is point 1; each
 // must hold at least `request.last` elements. xData may be null when xDataFlag is not 1. The
@@ -164,12 +163,11 @@ void DessineListe(Canvas& surface, const PlotRequest& request, CurveList& xList,
 // Fatal errors, before anything is drawn: "TypeData inconnu dans DessineListe (Devovida),Arret
 // Prog" when xData is given and typeData is not 0..12, else "TypeData inconnu dans NewDessine
 // (Devovida),Arret Prog" when yData is given and typeData is not 0..12.
-void NewDessine(Canvas& surface, const PlotRequest& request, void* xData, void* yData,
-                std::int32_t typeData);
+void NewDessine(Canvas& surface, const PlotRequest& request, void* xData, void* yData, std::int32_t typeData);
 
 // NewDessine with `grid` as the grid flag of both axes (request.xGrid and yGrid are not read).
-void NewDessineSameGrid(Canvas& surface, const PlotRequest& request, std::int32_t grid,
-                        void* xData, void* yData, std::int32_t typeData);
+void NewDessineSameGrid(Canvas& surface, const PlotRequest& request, std::int32_t grid, void* xData,
+                        void* yData, std::int32_t typeData);
 
 void SaveGraphState(GraphState& gs);
 // The value a tick label prints for v on an axis from lo to hi: a value within 1e-12 of the

@@ -10,7 +10,9 @@ namespace qor {
 
 PlotWindowState gPlotWindow;
 
-void ResetPlotWindowState() { gPlotWindow = PlotWindowState{}; }
+void ResetPlotWindowState() {
+    gPlotWindow = PlotWindowState{};
+}
 
 namespace {
 
@@ -47,8 +49,7 @@ bool PlotWindow::PopupItemEnabled(int index) const {
 }
 
 const GraphState* PlotWindow::Graph(int index) const {
-    const std::optional<GraphState>& graph =
-        index == 1 ? gPlotWindow.firstGraph : gPlotWindow.secondGraph;
+    const std::optional<GraphState>& graph = index == 1 ? gPlotWindow.firstGraph : gPlotWindow.secondGraph;
     if ((index != 1 && index != 2) || !graph.has_value()) return nullptr;
     return &*graph;
 }
@@ -62,8 +63,8 @@ int PlotWindow::HitTest(int x, int y) const {
 }
 
 void PlotWindow::ResizeChart() {
-    const PlacedRect r = PlaceRect(client.left, client.top, client.width, client.height, 0.01,
-                                   0.99, 0.1, 0.99);
+    const PlacedRect r =
+        PlaceRect(client.left, client.top, client.width, client.height, 0.01, 0.99, 0.1, 0.99);
     if (gPlotWindow.contentIndicator >= ContentOneGraph) {
         paintBoxPlace = ControlPlace{r.left, r.top, r.width, r.height};
         if (paintBox.Width() != r.width || paintBox.Height() != r.height) {
@@ -118,7 +119,9 @@ void PlotWindow::SaveEtInitPen() {
     paintBox.SetPen(Pen{ColorBlue, 1, PenStyle::Solid, PenMode::Invert});
 }
 
-void PlotWindow::RestorePen() { paintBox.SetPen(savedPen); }
+void PlotWindow::RestorePen() {
+    paintBox.SetPen(savedPen);
+}
 
 void PlotWindow::DrawLineOuRect(const GraphState& graph, int x, int y) {
     if (dragging) {

@@ -37,8 +37,8 @@ inline constexpr std::int32_t ContentTwoGraphs = 2;  // Bode: magnitude and phas
 struct PlotWindowState {
     std::int32_t PlotMode = PlotModeNone;  // set by the main window before showing the window
     std::int32_t contentIndicator = ContentNothing;
-    bool xScaleItemEnabled = true;          // pop-up item 3 when the window is shown
-    bool yScaleItemEnabled = true;          // pop-up item 2 when the window is shown
+    bool xScaleItemEnabled = true;  // pop-up item 3 when the window is shown
+    bool yScaleItemEnabled = true;  // pop-up item 2 when the window is shown
     ZoomRequest zoomRequest{};
     // The plots the mouse can point at, tested in this order; each repaint saves its graphs
     // here (Bode: magnitude first, phase second; one graph: first only).

@@ -50,7 +50,8 @@ std::string EncodePng(const RasterCanvas& surface) {
     // simplified API.
     png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
     const auto buffer = std::make_unique_for_overwrite<png_byte[]>(size);
-    const int written = png_image_write_to_memory(&image, buffer.get(), &size, 0, rgb.data(), stride, nullptr);
+    const int written =
+        png_image_write_to_memory(&image, buffer.get(), &size, 0, rgb.data(), stride, nullptr);
     const bool failed = written == 0 || PNG_IMAGE_FAILED(image);
     png_image_free(&image);
     if (failed) return {};

@@ -60,8 +60,8 @@ std::string FrequencyCsv(const FrequencyResults& r) {
         phase = AllocVector<double>(1, n);
         gain = AllocVector<double>(1, n);
         CurveBounds bounds;
-        CurvePoints(PlotBode, r.re[CurveSlot(c)], r.im[CurveSlot(c)], 0, n - 1, false, false, phase,
-                    gain, bounds);
+        CurvePoints(PlotBode, r.re[CurveSlot(c)], r.im[CurveSlot(c)], 0, n - 1, false, false, phase, gain,
+                    bounds);
     }
     out.Append("\n");
     for (int j = 0; j < n; ++j) {

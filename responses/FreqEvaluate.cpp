@@ -40,7 +40,9 @@ const Polynomial& UnitPolynomial() {
     return one;
 }
 
-int Degree(const Polynomial& p) { return std::min<int>(p.degree, MaxDegree); }
+int Degree(const Polynomial& p) {
+    return std::min<int>(p.degree, MaxDegree);
+}
 
 template <int L>
 Lanes<L> Constant(double re, double im) {
@@ -175,8 +177,7 @@ Lanes<L> OperandValue(std::int32_t kind, std::int32_t index, double value, const
         case KindTemp:
             if (index < 1 || index > TempCount) break;
             return temps[index];
-        case KindNumber:
-            return Constant<L>(value, 0.0);
+        case KindNumber: return Constant<L>(value, 0.0);
         case KindTransfer:
             if (index == 0) {  // p and W: p/1 at jω
                 Lanes<L> v;
@@ -208,8 +209,7 @@ Lanes<L> OperandValue(std::int32_t kind, std::int32_t index, double value, const
         case KindDenominator:
             if (index < 1 || index > MaxTransfers) break;
             return StoredValue<L>(index, gTable.Transfers[index].denominator, UnitPolynomial(), 0.0, w);
-        default:
-            break;
+        default: break;
     }
     FatalError(MsgBadInstruction);
 }
@@ -246,7 +246,6 @@ Lanes<L> EvaluateLanes(const InstructionList& list, const double* w) {
     return current;
 }
 
-
 // ---- Blocks of pulsations ----
 // FreqEvaluateMany runs the instruction list over blocks of pulsations: each stored transfer
 // is evaluated once per block straight into arrays, its accumulators held in vector registers,
@@ -263,9 +262,13 @@ inline constexpr int LanesOf = static_cast<int>(sizeof(V) / sizeof(double));
 constexpr int BlockSize = 128;  // pulsations per block of the instruction list
 
 template <class V>
-[[gnu::always_inline]] inline void Load(V& v, const double* p) { __builtin_memcpy(&v, p, sizeof v); }
+[[gnu::always_inline]] inline void Load(V& v, const double* p) {
+    __builtin_memcpy(&v, p, sizeof v);
+}
 template <class V>
-[[gnu::always_inline]] inline void Store(double* p, const V& v) { __builtin_memcpy(p, &v, sizeof v); }
+[[gnu::always_inline]] inline void Store(double* p, const V& v) {
+    __builtin_memcpy(p, &v, sizeof v);
+}
 template <class V>
 [[gnu::always_inline]] inline void Broadcast(V& v, double x) {
     // Formed whole, so the compiler never sees a lane of v read before it is written.
@@ -321,8 +324,7 @@ template <class V, int K>
 // The discrete value at the points c + js of K vectors of pulsations, as DiscreteValue computes it.
 template <class V, int K>
 [[gnu::always_inline]] inline void DiscreteChunk(const double* cn, int dn, const double* cd, int dd,
-                                                 const double* c, const double* s, double* re,
-                                                 double* im) {
+                                                 const double* c, const double* s, double* re, double* im) {
     const int m = std::max(dn, dd);
     V cv[K], sv[K], pRe[K], pIm[K], nRe[K], nIm[K], dRe[K], dIm[K];
     for (int k = 0; k < K; ++k) {
@@ -371,8 +373,7 @@ template <class V, int K>
 // their own, and they are not stored.
 template <class V, int K>
 [[gnu::always_inline]] inline void ContinuousRangeOf(const Polynomial& num, const Polynomial& den,
-                                                     const double* w, int count, double* re,
-                                                     double* im) {
+                                                     const double* w, int count, double* re, double* im) {
     constexpr int N = LanesOf<V> * K;
     const int dn = Degree(num);
     const int dd = Degree(den);
@@ -392,8 +393,8 @@ template <class V, int K>
 
 template <class V, int K>
 [[gnu::always_inline]] inline void DiscreteRangeOf(const Polynomial& num, const Polynomial& den,
-                                                   double period, const double* w, int count,
-                                                   double* re, double* im) {
+                                                   double period, const double* w, int count, double* re,
+                                                   double* im) {
     constexpr int N = LanesOf<V> * K;
     const int dn = Degree(num);
     const int dd = Degree(den);
@@ -412,24 +413,24 @@ template <class V, int K>
     }
 }
 
-void ContinuousRange(const Polynomial& num, const Polynomial& den, const double* w, int count,
-                     double* re, double* im) {
+void ContinuousRange(const Polynomial& num, const Polynomial& den, const double* w, int count, double* re,
+                     double* im) {
     ContinuousRangeOf<V2, 2>(num, den, w, count, re, im);
 }
 
-void DiscreteRange(const Polynomial& num, const Polynomial& den, double period, const double* w,
-                   int count, double* re, double* im) {
+void DiscreteRange(const Polynomial& num, const Polynomial& den, double period, const double* w, int count,
+                   double* re, double* im) {
     DiscreteRangeOf<V2, 2>(num, den, period, w, count, re, im);
 }
 
 #if QOR_HAS_WIDE
-QOR_WIDE void ContinuousRangeWide(const Polynomial& num, const Polynomial& den, const double* w,
-                                  int count, double* re, double* im) {
+QOR_WIDE void ContinuousRangeWide(const Polynomial& num, const Polynomial& den, const double* w, int count,
+                                  double* re, double* im) {
     ContinuousRangeOf<V4, 2>(num, den, w, count, re, im);
 }
 
-QOR_WIDE void DiscreteRangeWide(const Polynomial& num, const Polynomial& den, double period,
-                                const double* w, int count, double* re, double* im) {
+QOR_WIDE void DiscreteRangeWide(const Polynomial& num, const Polynomial& den, double period, const double* w,
+                                int count, double* re, double* im) {
     DiscreteRangeOf<V4, 2>(num, den, period, w, count, re, im);
 }
 #endif
@@ -526,8 +527,7 @@ Plan MakePlan(const InstructionList& list) {
                 }
                 plan.stored.push_back({kind, index, plan.buffers});
                 return {SourceBuffer, plan.buffers++};
-            default:
-                break;
+            default: break;
         }
         FatalError(MsgBadInstruction);
     };
@@ -551,14 +551,16 @@ void EvaluateStored(const StoredOperand& s, const double* w, int count, double* 
     const Transfer& t = gTable.Transfers[s.index];
     switch (s.kind) {
         case KindTransfer: return StoredRange(s.index, t.numerator, t.denominator, t.delay, w, count, re, im);
-        case KindNumerator: return StoredRange(s.index, t.numerator, UnitPolynomial(), t.delay, w, count, re, im);
+        case KindNumerator:
+            return StoredRange(s.index, t.numerator, UnitPolynomial(), t.delay, w, count, re, im);
         default: return StoredRange(s.index, t.denominator, UnitPolynomial(), 0.0, w, count, re, im);
     }
 }
 
 // One instruction over n lanes; the result may be one of the operands.
-[[gnu::always_inline]] inline void RunStepOf(std::uint8_t opcode, const double* ar, const double* ai, const double* br,
-             const double* bi, double* rr, double* ri, int n) {
+[[gnu::always_inline]] inline void RunStepOf(std::uint8_t opcode, const double* ar, const double* ai,
+                                             const double* br, const double* bi, double* rr, double* ri,
+                                             int n) {
     switch (opcode) {
         case OpCopy:
             for (int l = 0; l < n; ++l) {
@@ -612,8 +614,8 @@ void EvaluateStored(const StoredOperand& s, const double* w, int count, double* 
     }
 }
 
-void RunStep(std::uint8_t opcode, const double* ar, const double* ai, const double* br,
-             const double* bi, double* rr, double* ri, int n) {
+void RunStep(std::uint8_t opcode, const double* ar, const double* ai, const double* br, const double* bi,
+             double* rr, double* ri, int n) {
     RunStepOf(opcode, ar, ai, br, bi, rr, ri, n);
 }
 

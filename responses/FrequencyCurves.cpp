@@ -24,9 +24,9 @@ FrequencyResults gFrequencyResults;
 
 namespace {
 
-constexpr std::size_t LineCut = 250;      // characters of a memo line that are read
+constexpr std::size_t LineCut = 250;  // characters of a memo line that are read
 constexpr std::size_t MaxLineLength = 230;
-constexpr double MinPulsation = 1e-9;     // rad/s
+constexpr double MinPulsation = 1e-9;  // rad/s
 constexpr double MaxPulsation = 1e9;
 constexpr double MaxPhaseReference = 1e15;  // degrees
 
@@ -154,8 +154,8 @@ GainPhaseValue GainPhase(double re, double im, double reference) {
 
 namespace {
 
-void UpdateBounds(const Vector<double>& x, const Vector<double>& y, int count, bool xFixed,
-                  bool yFixed, CurveBounds& bounds) {
+void UpdateBounds(const Vector<double>& x, const Vector<double>& y, int count, bool xFixed, bool yFixed,
+                  CurveBounds& bounds) {
     for (int j = 1; j <= count; ++j) {
         if (!xFixed) {
             if (j == 1 || x[j] < bounds.xMin) bounds.xMin = x[j];
@@ -170,9 +170,8 @@ void UpdateBounds(const Vector<double>& x, const Vector<double>& y, int count, b
 
 }  // namespace
 
-void CurvePoints(FreqPlotType type, const Vector<double>& re, const Vector<double>& im, int first,
-                 int last, bool xFixed, bool yFixed, Vector<double>& x, Vector<double>& y,
-                 CurveBounds& bounds) {
+void CurvePoints(FreqPlotType type, const Vector<double>& re, const Vector<double>& im, int first, int last,
+                 bool xFixed, bool yFixed, Vector<double>& x, Vector<double>& y, CurveBounds& bounds) {
     if (type == PlotNyquist) {
         for (int k = first, j = 1; k <= last; ++k, ++j) {
             const double m = Modulus(re[k], im[k]);
@@ -213,7 +212,8 @@ void StoredPoints::Forget() {
     curves = 0;
 }
 
-void StoredPoints::Compute(const Vector<double>& pulsations, const std::array<Vector<double>, MaxCurves>& reParts,
+void StoredPoints::Compute(const Vector<double>& pulsations,
+                           const std::array<Vector<double>, MaxCurves>& reParts,
                            const std::array<Vector<double>, MaxCurves>& imParts, int n, int curveCount) {
     Forget();
     const auto size = static_cast<std::size_t>(n);
@@ -236,8 +236,8 @@ void StoredPoints::Compute(const Vector<double>& pulsations, const std::array<Ve
     curves = curveCount;
 }
 
-void StoredCurvePoints(const StoredPoints& stored, int curve, int first, int last, bool xFixed,
-                       bool yFixed, Vector<double>& x, Vector<double>& y, CurveBounds& bounds) {
+void StoredCurvePoints(const StoredPoints& stored, int curve, int first, int last, bool xFixed, bool yFixed,
+                       Vector<double>& x, Vector<double>& y, CurveBounds& bounds) {
     const std::size_t slot = CurveSlot(curve);
     double reference = -90.0;
     for (int k = first, j = 1; k <= last; ++k, ++j) {

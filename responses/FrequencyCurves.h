@@ -20,10 +20,14 @@ inline constexpr int DefaultPointCount = 250;  // initial text of the points fie
 // black, green, purple, aqua, red, gray.
 inline constexpr std::array<std::uint32_t, 6> CurveColors = {0x000000, 0x008000, 0x800080,
                                                              0x00FFFF, 0xFF0000, 0x808080};
-[[nodiscard]] constexpr int CurveColorIndex(int curve) { return (curve - 1) % 6; }
+[[nodiscard]] constexpr int CurveColorIndex(int curve) {
+    return (curve - 1) % 6;
+}
 
 // 0-based position in the per-curve arrays of the results of curve 1..MaxCurves.
-[[nodiscard]] constexpr std::size_t CurveSlot(int curve) { return static_cast<std::size_t>(curve - 1); }
+[[nodiscard]] constexpr std::size_t CurveSlot(int curve) {
+    return static_cast<std::size_t>(curve - 1);
+}
 
 // The item index of the plot-type combo plus one.
 enum FreqPlotType : std::int32_t {
@@ -44,11 +48,11 @@ enum FreqPlotType : std::int32_t {
 // again without a logarithm or an arctangent per point. Plain memory, outside the counted
 // allocator: it is a copy of what the results already say.
 struct StoredPoints {
-    std::array<std::vector<double>, MaxCurves> gain;       // dB, per result index 0..count-1
-    std::array<std::vector<double>, MaxCurves> principal;  // PrincipalPhase, degrees
+    std::array<std::vector<double>, MaxCurves> gain;         // dB, per result index 0..count-1
+    std::array<std::vector<double>, MaxCurves> principal;    // PrincipalPhase, degrees
     std::array<std::vector<unsigned char>, MaxCurves> zero;  // re = im = 0
-    std::vector<double> lnW;                               // ln(pulsation)
-    int count = 0;   // result indexes held; 0 when nothing is held
+    std::vector<double> lnW;                                 // ln(pulsation)
+    int count = 0;                                           // result indexes held; 0 when nothing is held
     int curves = 0;
 
     void Forget();
@@ -128,13 +132,12 @@ struct CurveBounds {
 //   radii up to 1 are linear and larger ones become 1 + log10(m) on the same angle.
 // The bounds of x (unless xFixed) and of y (unless yFixed) are the minimum and maximum over the
 // range; fixed bounds are left as passed.
-void CurvePoints(FreqPlotType type, const Vector<double>& re, const Vector<double>& im, int first,
-                 int last, bool xFixed, bool yFixed, Vector<double>& x, Vector<double>& y,
-                 CurveBounds& bounds);
+void CurvePoints(FreqPlotType type, const Vector<double>& re, const Vector<double>& im, int first, int last,
+                 bool xFixed, bool yFixed, Vector<double>& x, Vector<double>& y, CurveBounds& bounds);
 
 // CurvePoints for Bode and Black from the derived points of `curve` (1-based), the same values.
-void StoredCurvePoints(const StoredPoints& stored, int curve, int first, int last, bool xFixed,
-                       bool yFixed, Vector<double>& x, Vector<double>& y, CurveBounds& bounds);
+void StoredCurvePoints(const StoredPoints& stored, int curve, int first, int last, bool xFixed, bool yFixed,
+                       Vector<double>& x, Vector<double>& y, CurveBounds& bounds);
 
 // Grid steps of the Bode and Black plots: the first of 0.1, 0.5, 1, 5, 10, 20, 50 dB (resp.
 // 0.5, 1, 5, 10, 45, 90, 180, 360 degrees) giving at most `maxIntervals` intervals over
@@ -153,8 +156,8 @@ struct FrequencyRequest {
 
 // What the command gives back to the panel and the plot window.
 struct FrequencyOutcome {
-    std::string message;     // the failure shown through ShowError; empty on success
-    std::string w0Text;      // the fields as the panel shows them afterwards
+    std::string message;  // the failure shown through ShowError; empty on success
+    std::string w0Text;   // the fields as the panel shows them afterwards
     std::string w1Text;
     std::string pointsText;  // always the typed text (a count above 5000 is used as 5000)
     // For the plot window, set once the plot type is known: ContentTwoGraphs for Bode,

@@ -30,7 +30,9 @@ constexpr Band PhaseBand{0.1, 0.9, 0.55, 0.95};
 constexpr Band PlaneBand{0.1, 0.9, 0.1, 0.9};
 
 // Elements 0.. of v that exist, as a count.
-int Available(const Vector<double>& v) { return v.IsNull() || v.lower != 0 ? 0 : v.Size(); }
+int Available(const Vector<double>& v) {
+    return v.IsNull() || v.lower != 0 ? 0 : v.Size();
+}
 
 // The coordinates of one drawing, counted vectors 1..points released however the drawing ends:
 // x and y of each curve (phase and gain, or the Nyquist plane) and ln(pulsation) for Bode.
@@ -154,8 +156,7 @@ struct FixedRanges {
 
 // Points every vector of the drawing holds, pointCount at most.
 int UsablePoints(const Vector<double>& pulsations, const std::array<Vector<double>, MaxCurves>& re,
-                 const std::array<Vector<double>, MaxCurves>& im, std::int32_t pointCount,
-                 int curves) {
+                 const std::array<Vector<double>, MaxCurves>& im, std::int32_t pointCount, int curves) {
     int n = std::min(pointCount, Available(pulsations));
     for (int c = 1; c <= curves; ++c) {
         n = std::min({n, Available(re[CurveSlot(c)]), Available(im[CurveSlot(c)])});
@@ -164,8 +165,7 @@ int UsablePoints(const Vector<double>& pulsations, const std::array<Vector<doubl
 }
 
 // Placement: everything, or for a zoomed Bode the visible pulsations and one more on each side.
-IndexRange VisibleIndexes(bool bode, const ZoomRequest& zoom, const Vector<double>& pulsations,
-                          int n) {
+IndexRange VisibleIndexes(bool bode, const ZoomRequest& zoom, const Vector<double>& pulsations, int n) {
     IndexRange range{0, n - 1};
     if (bode && zoom.zoomed) {
         const double wLow = std::exp(zoom.xLow);
@@ -203,15 +203,14 @@ CurveBounds ZoomedBounds(bool bode, const ZoomRequest& zoom, FixedRanges& fixed)
 // Curves and scaling, second half: the coordinates of every curve into the buffers (from
 // `stored` when given), the free ranges of `all` widened to the union of the curves' bounds.
 void CollectCurvePoints(FreqPlotType plotType, const std::array<Vector<double>, MaxCurves>& re,
-                        const std::array<Vector<double>, MaxCurves>& im,
-                        const StoredPoints* stored, IndexRange range, FixedRanges fixed,
-                        PlotBuffers& buffers, CurveBounds& all) {
+                        const std::array<Vector<double>, MaxCurves>& im, const StoredPoints* stored,
+                        IndexRange range, FixedRanges fixed, PlotBuffers& buffers, CurveBounds& all) {
     for (int c = 1; c <= buffers.curves; ++c) {
         const std::size_t slot = CurveSlot(c);
         CurveBounds bounds = all;
         if (stored != nullptr) {
-            StoredCurvePoints(*stored, c, range.first, range.last, fixed.x, fixed.y,
-                              buffers.x[slot].Get(), buffers.y[slot].Get(), bounds);
+            StoredCurvePoints(*stored, c, range.first, range.last, fixed.x, fixed.y, buffers.x[slot].Get(),
+                              buffers.y[slot].Get(), bounds);
         } else {
             CurvePoints(plotType, re[slot], im[slot], range.first, range.last, fixed.x, fixed.y,
                         buffers.x[slot].Get(), buffers.y[slot].Get(), bounds);
@@ -237,10 +236,9 @@ void UseFrequencyColours() {
 }
 
 // The magnitude band, then the phase band, against ln(pulsation) of the indexes drawn.
-FrequencyGraphs DrawBodeGraphs(Canvas& surface, PlotBuffers& buffers,
-                               const Vector<double>& pulsations, const StoredPoints* stored,
-                               int first, const CurveBounds& all, double phaseStep,
-                               double gainStep) {
+FrequencyGraphs DrawBodeGraphs(Canvas& surface, PlotBuffers& buffers, const Vector<double>& pulsations,
+                               const StoredPoints* stored, int first, const CurveBounds& all,
+                               double phaseStep, double gainStep) {
     const int curves = buffers.curves;
     const int points = buffers.points;
     for (int k = 1; k <= points; ++k) {
@@ -253,18 +251,17 @@ FrequencyGraphs DrawBodeGraphs(Canvas& surface, PlotBuffers& buffers,
     const double lnHigh = buffers.lnW[points];
     FrequencyGraphs graphs;
     for (int c = 1; c <= curves; ++c) ys[CurveSlot(c)] = &buffers.y[CurveSlot(c)].Get();
-    graphs.first = DrawGraph(surface,
-                             GraphLayout{"MODULE EN dB", "Pulsation", "Module dB", MagnitudeBand,
-                                       lnLow, lnHigh, all.yMin, all.yMax, 0, 1, Ln10, gainStep,
-                                       AxisExp, AxisLinear + AxisGridLabels, true},
-                             xs, ys, curves, points);
+    graphs.first = DrawGraph(
+        surface,
+        GraphLayout{"MODULE EN dB", "Pulsation", "Module dB", MagnitudeBand, lnLow, lnHigh, all.yMin,
+                    all.yMax, 0, 1, Ln10, gainStep, AxisExp, AxisLinear + AxisGridLabels, true},
+        xs, ys, curves, points);
     for (int c = 1; c <= curves; ++c) ys[CurveSlot(c)] = &buffers.x[CurveSlot(c)].Get();
-    graphs.second = DrawGraph(surface,
-                              GraphLayout{"ARGUMENT EN DEGRES", "Pulsation", "Argument Degres",
-                                        PhaseBand, lnLow, lnHigh, all.xMin, all.xMax, 0, 1,
-                                        Ln10, phaseStep, AxisExp,
-                                        AxisLinear + AxisGridLabels, true},
-                              xs, ys, curves, points);
+    graphs.second = DrawGraph(
+        surface,
+        GraphLayout{"ARGUMENT EN DEGRES", "Pulsation", "Argument Degres", PhaseBand, lnLow, lnHigh, all.xMin,
+                    all.xMax, 0, 1, Ln10, phaseStep, AxisExp, AxisLinear + AxisGridLabels, true},
+        xs, ys, curves, points);
     return graphs;
 }
 
@@ -280,11 +277,13 @@ GraphState DrawPlaneGraph(Canvas& surface, FreqPlotType plotType, PlotBuffers& b
     constexpr std::int32_t Labelled = AxisLinear + AxisGridLabels;
     const GraphLayout layout =
         plotType == PlotBlack
-            ? GraphLayout{"", "Argument Degres", "Module dB", PlaneBand, all.xMin, all.xMax,
-                        all.yMin, all.yMax, 1, 1, phaseStep, gainStep, Labelled, Labelled, false}
-            : GraphLayout{"", "Partie Reelle", "PartieImaginaire", PlaneBand, all.xMin, all.xMax,
-                        all.yMin, all.yMax, AutomaticStep, AutomaticStep, 0, 0, Labelled,
-                        Labelled, false};
+            ? GraphLayout{"",        "Argument Degres", "Module dB", PlaneBand, all.xMin,
+                          all.xMax,  all.yMin,          all.yMax,    1,         1,
+                          phaseStep, gainStep,          Labelled,    Labelled,  false}
+            : GraphLayout{
+                  "",       "Partie Reelle", "PartieImaginaire", PlaneBand, all.xMin, all.xMax, all.yMin,
+                  all.yMax, AutomaticStep,   AutomaticStep,      0,         0,        Labelled, Labelled,
+                  false};
     return DrawGraph(surface, layout, xs, ys, buffers.curves, buffers.points);
 }
 
@@ -295,12 +294,10 @@ Rgb CurveColor(int curve) {
     return Rgb{CurveColors[static_cast<std::size_t>(CurveColorIndex(curve))]};
 }
 
-FrequencyGraphs DrawFrequencyPlot(Canvas& surface, FreqPlotType plotType,
-                                  const Vector<double>& pulsations,
+FrequencyGraphs DrawFrequencyPlot(Canvas& surface, FreqPlotType plotType, const Vector<double>& pulsations,
                                   const std::array<Vector<double>, MaxCurves>& re,
-                                  const std::array<Vector<double>, MaxCurves>& im,
-                                  std::int32_t pointCount, std::int32_t curveCount,
-                                  const ZoomRequest& zoom, StoredPoints* stored) {
+                                  const std::array<Vector<double>, MaxCurves>& im, std::int32_t pointCount,
+                                  std::int32_t curveCount, const ZoomRequest& zoom, StoredPoints* stored) {
     gText.PaintArea = PaintRect{0, 0, surface.Width() - 1, surface.Height() - 1};
     const int curves = std::clamp<std::int32_t>(curveCount, 0, MaxCurves);
     const int n = UsablePoints(pulsations, re, im, pointCount, curves);
@@ -325,16 +322,15 @@ FrequencyGraphs DrawFrequencyPlot(Canvas& surface, FreqPlotType plotType,
     if (curves > 1) DrawLegend(surface, curves);
     UseFrequencyColours();
     if (bode) {
-        return DrawBodeGraphs(surface, buffers, pulsations, stored, range.first, all, phaseStep,
-                              gainStep);
+        return DrawBodeGraphs(surface, buffers, pulsations, stored, range.first, all, phaseStep, gainStep);
     }
     FrequencyGraphs graphs;
     graphs.first = DrawPlaneGraph(surface, plotType, buffers, all, phaseStep, gainStep);
     return graphs;
 }
 
-void RepaintFrequencyPlot(Canvas& paintBox, FreqPlotType plotType, std::int32_t pointCount,
-                          bool zoomed, std::int32_t curveCount) {
+void RepaintFrequencyPlot(Canvas& paintBox, FreqPlotType plotType, std::int32_t pointCount, bool zoomed,
+                          std::int32_t curveCount) {
     ZoomRequest zoom = gPlotWindow.zoomRequest;
     zoom.zoomed = zoomed;
     FrequencyResults& r = gFrequencyResults;

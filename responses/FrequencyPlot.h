@@ -50,15 +50,14 @@ struct FrequencyGraphs {
                                                 const std::array<Vector<double>, MaxCurves>& re,
                                                 const std::array<Vector<double>, MaxCurves>& im,
                                                 std::int32_t pointCount, std::int32_t curveCount,
-                                                const ZoomRequest& zoom,
-                                                StoredPoints* stored = nullptr);
+                                                const ZoomRequest& zoom, StoredPoints* stored = nullptr);
 
 // The plot window's repaint when PlotMode is PlotModeFrequency: DrawFrequencyPlot of
 // gFrequencyResults (with its stored points, so that repaints derive them once per command),
 // zoomed by gPlotWindow.zoomRequest when `zoomed` is true, then the graphs it left become the plot
 // window's hit-test graphs (both absent when nothing was drawn).
-void RepaintFrequencyPlot(Canvas& paintBox, FreqPlotType plotType, std::int32_t pointCount,
-                          bool zoomed, std::int32_t curveCount);
+void RepaintFrequencyPlot(Canvas& paintBox, FreqPlotType plotType, std::int32_t pointCount, bool zoomed,
+                          std::int32_t curveCount);
 
 // The pulsation grid of the Bode plot just drawn (the current plot, X in ln(rad/s)): vertical
 // lines at 1, 2, ..., 9 x 10^k rad/s when the plot spans fewer than about 5 decades, at the

@@ -27,9 +27,8 @@ constexpr double PaintBoxBottom = 0.99;
 int ClientExtent(int wanted, double relLow, double relHigh, bool horizontal) {
     const int guess = static_cast<int>(wanted / (relHigh - relLow));
     for (int client = std::max(1, guess - 3); client <= guess + 3; ++client) {
-        const PlacedRect r = horizontal
-                                 ? PlaceRect(0, 0, client, 100, relLow, relHigh, 0.0, 1.0)
-                                 : PlaceRect(0, 0, 100, client, 0.0, 1.0, relLow, relHigh);
+        const PlacedRect r = horizontal ? PlaceRect(0, 0, client, 100, relLow, relHigh, 0.0, 1.0)
+                                        : PlaceRect(0, 0, 100, client, 0.0, 1.0, relLow, relHigh);
         if ((horizontal ? r.width : r.height) == wanted) return client;
     }
     return guess;
@@ -108,8 +107,8 @@ std::string ExportFrequencyPicture(const FrequencyOutcome& outcome, const Pictur
 
 std::string ExportTimePicture(const TimeOutcome& outcome, const PictureOptions& options,
                               const std::string& path, ChunkWriter write) {
-    return ShowAndWrite(PlotModeTime, outcome.contentIndicator, outcome.xScaleEnabled,
-                        outcome.yScaleEnabled, options, path, write);
+    return ShowAndWrite(PlotModeTime, outcome.contentIndicator, outcome.xScaleEnabled, outcome.yScaleEnabled,
+                        options, path, write);
 }
 
 std::string ReadPictureSize(std::string_view text, int& width, int& height) {

@@ -50,8 +50,7 @@ void InstallPlotRepaints(PlotWindow& window);
 // window closes.
 // Returns the message, empty on success; "Pb Ecriture fichier" when nothing was drawn.
 [[nodiscard]] std::string ExportFrequencyPicture(const FrequencyOutcome& outcome,
-                                                 const PictureOptions& options,
-                                                 const std::string& path,
+                                                 const PictureOptions& options, const std::string& path,
                                                  ChunkWriter write = WriteChunk);
 [[nodiscard]] std::string ExportTimePicture(const TimeOutcome& outcome, const PictureOptions& options,
                                             const std::string& path, ChunkWriter write = WriteChunk);

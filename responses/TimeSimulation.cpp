@@ -33,13 +33,14 @@ constexpr double StageCoefficients[Stages][Stages - 1] = {
     {439.0 / 216, -8.0, 3680.0 / 513, -845.0 / 4104},
     {-8.0 / 27, 2.0, -3544.0 / 2565, 1859.0 / 4104, -11.0 / 40},
 };
-constexpr double SolutionWeights[Stages] = {16.0 / 135, 0.0, 6656.0 / 12825, 28561.0 / 56430, -9.0 / 50, 2.0 / 55};
+constexpr double SolutionWeights[Stages] = {16.0 / 135,      0.0,       6656.0 / 12825,
+                                            28561.0 / 56430, -9.0 / 50, 2.0 / 55};
 constexpr double ErrorWeights[Stages] = {-1.0 / 360, 0.0, 128.0 / 4275, 2197.0 / 75240, -1.0 / 50, -2.0 / 55};
 
 constexpr double RelativeTolerance = 5e-7;
 constexpr double Safety = 0.8;
 constexpr double StepExponent = 0.2;
-constexpr int StepsPerSpan = 200;     // initial step: span/200
+constexpr int StepsPerSpan = 200;  // initial step: span/200
 constexpr int LargestStepDivisor = 25;
 constexpr double SmallestStepDivisor = 2e7;
 constexpr int PointsNeededWhenStopped = 5;
@@ -131,7 +132,11 @@ double ConstantInput(std::int16_t type) {
 class Rkf45 {
 public:
     Rkf45(const StateSpace& ss, const Vector<std::int16_t>& inputTypes, double hmin, double hmax)
-        : ss_(ss), n_(ss.n), companion_(IsCompanionForm(ss)), hmin_(hmin), hmax_(hmax),
+        : ss_(ss),
+          n_(ss.n),
+          companion_(IsCompanionForm(ss)),
+          hmin_(hmin),
+          hmax_(hmax),
           u_(ConstantInput(inputTypes[1])) {
         const double* first = ss.A.Row(1);
         const double* c = ss.C.Row(1);
@@ -275,8 +280,8 @@ private:
 };
 
 // The integration proper over a realisation of order >= 1. Returns the success flag.
-bool Integrate(const StateSpace& ss, std::int32_t& count, const Vector<std::int16_t>& inputTypes,
-               double t0, double tf, Matrix& curve) {
+bool Integrate(const StateSpace& ss, std::int32_t& count, const Vector<std::int16_t>& inputTypes, double t0,
+               double tf, Matrix& curve) {
     const int budget = count;
     const double span = tf - t0;
     const double hmin = span / SmallestStepDivisor;
@@ -530,8 +535,10 @@ TimeOutcome OKTempClick(const TimeRequest& request) {
             const double samples = span >= te ? std::nearbyint(span / te) : 1.0;
             // A NaN (a zero period) counts as one sample; the fault is reported below.
             std::int32_t n = 1;
-            if (samples >= MaxPoints) n = MaxPoints;
-            else if (samples > 1.0) n = static_cast<std::int32_t>(samples);
+            if (samples >= MaxPoints)
+                n = MaxPoints;
+            else if (samples > 1.0)
+                n = static_cast<std::int32_t>(samples);
             results.counts[slot] = n;
             success = SimuleTransfert(transfer, results.counts[slot], inputTypes, te, results.curves[slot]);
         } else {

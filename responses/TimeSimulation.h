@@ -39,8 +39,8 @@ struct TimeResults {
     std::array<std::int32_t, MaxCurves> counts{};
     std::array<std::int32_t, MaxCurves> kinds{};
     std::array<double, MaxCurves> periods{};
-    std::int32_t curveCount = 0;                 // memo lines of the last time command, 0..4
-    ResponseType responseType = ResponseStep;    // of the last time command
+    std::int32_t curveCount = 0;               // memo lines of the last time command, 0..4
+    ResponseType responseType = ResponseStep;  // of the last time command
 };
 
 extern TimeResults gTimeResults;

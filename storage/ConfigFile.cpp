@@ -36,8 +36,7 @@ std::string UnwritableName(std::string_view label, const std::string& name) {
 }
 
 std::string UnwritableValue(const std::string& name) {
-    return "Valeur infinie, indefinie ou hors limites dans le transfert " + name +
-           ", rien n'est enregistre";
+    return "Valeur infinie, indefinie ou hors limites dans le transfert " + name + ", rien n'est enregistre";
 }
 
 // The one walk of the file's values in line order: mode FieldRead reads them into `table`,
@@ -72,9 +71,7 @@ std::string WalkTable(TransferTable& table, LineBuffer& buffer, int mode) {
         Transfer& transfer = table.Transfers[i];
         TransferKind& kind = table.Kinds[i];
         // In mode FieldWrite only a value that cannot be written fails.
-        const auto failure = [&] {
-            return mode == FieldRead ? LineFailure(counter) : UnwritableValue(name);
-        };
+        const auto failure = [&] { return mode == FieldRead ? LineFailure(counter) : UnwritableValue(name); };
         const auto walkPolynomial = [&](Polynomial& p, std::string_view degreeLabel,
                                         std::string_view coeffLabel) {
             std::int32_t degree = p.degree;
@@ -102,8 +99,8 @@ std::string WalkTable(TransferTable& table, LineBuffer& buffer, int mode) {
         }
         if (!ReadWriteString(name, MaxTextLength, counter, target, nameLabel, mode)) return failure();
         if (!ReadWriteInteger(kind.kind, counter, target, prefix + "TYPE DE TRANSFERT : ", mode) ||
-            !ReadWriteInteger(kind.transformation, counter, target, prefix + "TYPE DE TRANSFORMATION : ",
-                              mode) ||
+            !ReadWriteInteger(kind.transformation, counter, target,
+                              prefix + "TYPE DE TRANSFORMATION : ", mode) ||
             !ReadWriteReal(kind.period, counter, target, prefix + "TECH :", mode) ||
             !ReadWriteReal(transfer.delay, counter, target, prefix + "RETARD :", mode) ||
             !walkPolynomial(transfer.numerator, "ORDRE NUM : ", "Num(") ||

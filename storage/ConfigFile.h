@@ -52,7 +52,7 @@ struct ConfigFileState {
     std::string currentFileName = "Test.Qo3";  // proposed by both dialogs
     std::string defaultExtension = "Qo3";
     std::string defaultDirectory;  // initial directory of both dialogs; empty: the working one
-    LineBuffer buffer;              // storage allocated at first use, then kept
+    LineBuffer buffer;             // storage allocated at first use, then kept
     friend bool operator==(const ConfigFileState&, const ConfigFileState&) = default;
 };
 extern ConfigFileState gConfigFiles;

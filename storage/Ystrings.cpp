@@ -19,7 +19,9 @@ constexpr char LF = '\n';
 // Longest entry a write leaves in a list of texts.
 constexpr std::size_t MaxListEntry = 254;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 [[noreturn]] void BufferFull() {
     FatalError("plus de memoire pour ecriture tampon YStrings,Arret Programme");
@@ -29,8 +31,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // it with `convert` (text -> bool, keeping its candidate). The buffer's result counts when there
 // is one; the counter moves only with the one whose result counts.
 template <class Convert>
-bool ReadField(std::int32_t& counter, const FieldTarget& target, std::string_view label,
-               Convert&& convert) {
+bool ReadField(std::int32_t& counter, const FieldTarget& target, std::string_view label, Convert&& convert) {
     bool ok = false;
     std::int32_t next = counter;
     std::string text;
@@ -146,8 +147,7 @@ std::string_view LineText(const LineBuffer& buffer, std::int32_t k) {
     return {text, static_cast<std::size_t>(length)};
 }
 
-bool WriteLabelled(std::string_view text, std::int32_t& counter, std::string_view label,
-                   LineBuffer& buffer) {
+bool WriteLabelled(std::string_view text, std::int32_t& counter, std::string_view label, LineBuffer& buffer) {
     if (counter <= 0 || counter <= buffer.lineCount) return false;
     if (label.size() + text.size() > MaxWrittenLineText) return false;
     const auto breaksLine = [](std::string_view s) { return s.find_first_of("\r\n") != s.npos; };
@@ -195,11 +195,11 @@ bool ReadLabelled(std::int32_t& counter, std::string_view label, const LineBuffe
     return true;
 }
 
-bool ReadLabelled(std::int32_t& counter, std::string_view label,
-                  const std::vector<std::string>& lines, std::string& value) {
+bool ReadLabelled(std::int32_t& counter, std::string_view label, const std::vector<std::string>& lines,
+                  std::string& value) {
     if (counter <= 0 || static_cast<std::size_t>(counter) > lines.size()) return false;
-    const std::string_view line = std::string_view(lines[static_cast<std::size_t>(counter) - 1])
-                                      .substr(0, MaxReadLineText);
+    const std::string_view line =
+        std::string_view(lines[static_cast<std::size_t>(counter) - 1]).substr(0, MaxReadLineText);
     if (!ValueAfterLabel(line, label, value)) return false;
     ++counter;
     return true;
@@ -255,8 +255,8 @@ bool ReadWriteInteger(std::int32_t& value, std::int32_t& counter, const FieldTar
     return true;
 }
 
-bool ReadWriteReal(double& value, std::int32_t& counter, const FieldTarget& target,
-                   std::string_view label, int mode) {
+bool ReadWriteReal(double& value, std::int32_t& counter, const FieldTarget& target, std::string_view label,
+                   int mode) {
     if (mode == FieldWrite) {
         if (!std::isfinite(value)) return false;
         return WriteField(FormatFieldReal(value), counter, target, label);

@@ -19,7 +19,8 @@ QWidget* DialogParent(QWidget* parent) {
     return QApplication::activeWindow();
 }
 
-std::optional<QString> RunFileDialog(QWidget* parent, const FileRequest& request, QFileDialog::AcceptMode mode) {
+std::optional<QString> RunFileDialog(QWidget* parent, const FileRequest& request,
+                                     QFileDialog::AcceptMode mode) {
     QFileDialog dialog(DialogParent(parent), request.caption, request.directory, request.filter);
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);

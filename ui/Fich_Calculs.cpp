@@ -41,7 +41,8 @@ TFormCalculs::TFormCalculs(QWidget* parent) : QDialog(parent) {
 
     m_placeAction = new QAction(ToQt(PlacementMenuCaption), this);
     m_placeAction->setObjectName(QStringLiteral("DeterminerCRRfSSfparplacementdepoles1"));
-    m_placeAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Enter), QKeySequence(Qt::CTRL | Qt::Key_Return)});
+    m_placeAction->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Enter), QKeySequence(Qt::CTRL | Qt::Key_Return)});
     m_placeAction->setShortcutContext(Qt::WindowShortcut);
     connect(m_placeAction, &QAction::triggered, this, &TFormCalculs::onPlacePoles);
     addAction(m_placeAction);
@@ -50,9 +51,8 @@ TFormCalculs::TFormCalculs(QWidget* parent) : QDialog(parent) {
     m_popupMenu1->addAction(m_placeAction);
     for (QPlainTextEdit* memo : {m_memoPlacement, m_memoResultats}) {
         memo->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(memo, &QWidget::customContextMenuRequested, this, [this, memo](const QPoint& pos) {
-            m_popupMenu1->popup(memo->viewport()->mapToGlobal(pos));
-        });
+        connect(memo, &QWidget::customContextMenuRequested, this,
+                [this, memo](const QPoint& pos) { m_popupMenu1->popup(memo->viewport()->mapToGlobal(pos)); });
     }
 
     auto* layout = new QVBoxLayout(this);

@@ -52,7 +52,8 @@ QImage ToImage(const RasterCanvas& surface) {
     const std::vector<std::uint32_t>& pixels = surface.Pixels();
     for (int y = 0; y < surface.Height(); ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
-        const std::uint32_t* from = pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(surface.Width());
+        const std::uint32_t* from =
+            pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(surface.Width());
         for (int x = 0; x < surface.Width(); ++x) row[x] = 0xFF000000u | from[x];
     }
     return image;
@@ -85,7 +86,8 @@ protected:
         if (factor == 1) {
             painter.drawImage(QPoint(0, 0), m_image);
         } else {
-            QImage scaled = m_image.scaled(m_image.size() * factor, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+            QImage scaled =
+                m_image.scaled(m_image.size() * factor, Qt::IgnoreAspectRatio, Qt::FastTransformation);
             scaled.setDevicePixelRatio(factor);
             painter.drawImage(QPoint(0, 0), scaled);
         }
@@ -142,8 +144,8 @@ TFicheGraphiques::TFicheGraphiques(DesktopDialogs& dialogs, QWidget* parent)
     m_items[3] = m_popup->addAction(QStringLiteral("Echelles en X : Lineaire"));
     m_items[3]->setObjectName(QStringLiteral("Eche1"));
     m_popup->addSeparator();
-    m_saveAction = m_popup->addAction(QStringLiteral("Enregistrer l'image..."), this,
-                                      &TFicheGraphiques::onSavePicture);
+    m_saveAction =
+        m_popup->addAction(QStringLiteral("Enregistrer l'image..."), this, &TFicheGraphiques::onSavePicture);
     m_saveAction->setShortcut(QKeySequence::Save);
     // The shortcuts work while the menu is closed.
     addAction(m_items[0]);
@@ -155,15 +157,20 @@ TFicheGraphiques::TFicheGraphiques(DesktopDialogs& dialogs, QWidget* parent)
 int TFicheGraphiques::ShowModal() {
     m_logic.SetClientArea(0, 0, width(), height());
     if (m_logic.FormShow()) return QDialog::Rejected;
-    for (std::size_t i = 0; i < m_items.size(); ++i) m_items[i]->setEnabled(m_logic.PopupItemEnabled(static_cast<int>(i)));
+    for (std::size_t i = 0; i < m_items.size(); ++i)
+        m_items[i]->setEnabled(m_logic.PopupItemEnabled(static_cast<int>(i)));
     showLogic();
     m_paintBox->setFocus();
     return exec();
 }
 
-QImage TFicheGraphiques::Picture() const { return m_paintBox->Image(); }
+QImage TFicheGraphiques::Picture() const {
+    return m_paintBox->Image();
+}
 
-QWidget* TFicheGraphiques::PaintBox1() const { return m_paintBox; }
+QWidget* TFicheGraphiques::PaintBox1() const {
+    return m_paintBox;
+}
 
 void TFicheGraphiques::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
@@ -207,7 +214,9 @@ void TFicheGraphiques::mouseReleased(Qt::MouseButton button, QPoint at) {
     if (offerMenu) openPopup(m_paintBox->mapToGlobal(at));
 }
 
-void TFicheGraphiques::openPopup(QPoint globalAt) { m_popup->popup(globalAt); }
+void TFicheGraphiques::openPopup(QPoint globalAt) {
+    m_popup->popup(globalAt);
+}
 
 void TFicheGraphiques::onCopyInColour() {
     QGuiApplication::clipboard()->setImage(ToImage(PlotPictureCopy(m_logic, false)));
@@ -218,8 +227,9 @@ void TFicheGraphiques::onCopyInBlackAndWhite() {
 }
 
 void TFicheGraphiques::onSavePicture() {
-    const FileRequest request{QStringLiteral("Enregistrer l'image"), m_pictureFolder, ToQt(DefaultPictureFileName()),
-                              QStringLiteral("Images PNG (*.png)"), QStringLiteral("png")};
+    const FileRequest request{QStringLiteral("Enregistrer l'image"), m_pictureFolder,
+                              ToQt(DefaultPictureFileName()), QStringLiteral("Images PNG (*.png)"),
+                              QStringLiteral("png")};
     const std::optional<QString> chosen = m_dialogs.SaveFileName(this, request);
     if (!chosen) return;
     m_pictureFolder = QFileInfo(*chosen).absolutePath();

@@ -107,7 +107,9 @@ QFrame* NewPanel(QWidget* parent, const char* name) {
     return panel;
 }
 
-QString FolderOf(const QString& path) { return QFileInfo(path).absolutePath(); }
+QString FolderOf(const QString& path) {
+    return QFileInfo(path).absolutePath();
+}
 
 }  // namespace
 
@@ -143,7 +145,9 @@ TQOR::TQOR(DesktopDialogs& dialogs, QWidget* parent) : QMainWindow(parent), m_di
     initPrg();
 }
 
-void TQOR::AttachDialogs(const QorDialogs& dialogs) { m_forms = dialogs; }
+void TQOR::AttachDialogs(const QorDialogs& dialogs) {
+    m_forms = dialogs;
+}
 
 void TQOR::buildMenus() {
     QMenuBar* bar = menuBar();
@@ -155,15 +159,16 @@ void TQOR::buildMenus() {
     m_quitAction = m_fichiers->addAction(QStringLiteral("Quitter"), this, &QWidget::close);
 
     QMenu* graphiques = bar->addMenu(QStringLiteral("Graphiques"));
-    m_frequencyAction = graphiques->addAction(QStringLiteral("Courbes Frequentielles"), this,
-                                              &TQOR::onShowFrequencyPanel);
+    m_frequencyAction =
+        graphiques->addAction(QStringLiteral("Courbes Frequentielles"), this, &TQOR::onShowFrequencyPanel);
     m_timeAction = graphiques->addAction(QStringLiteral("CourbesTemporelles"), this, &TQOR::onShowTimePanel);
 
     m_entryAction = bar->addAction(QStringLiteral("Saisie"));
     connect(m_entryAction, &QAction::triggered, this, &TQOR::onShowEntryPanel);
 
     QMenu* outils = bar->addMenu(QStringLiteral("Outils"));
-    m_placementAction = outils->addAction(QStringLiteral("Placement de poles"), this, &TQOR::onShowPolePlacement);
+    m_placementAction =
+        outils->addAction(QStringLiteral("Placement de poles"), this, &TQOR::onShowPolePlacement);
     m_fontsAction = outils->addAction(QStringLiteral("Fonts"), this, &TQOR::onChooseFont);
     m_analysisAction =
         outils->addAction(QStringLiteral("Analyse d'un transfert"), this, &TQOR::onShowAnalysis);
@@ -194,12 +199,14 @@ void TQOR::buildEntryPanel() {
     m_popupMenu1 = new QMenu(m_formulesSaisie);
     m_executeAction = m_popupMenu1->addAction(QStringLiteral("Executer les instructions"));
     // Ctrl+Entrée, from the keypad or the main keyboard; the menu shows the first.
-    m_executeAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Enter), QKeySequence(Qt::CTRL | Qt::Key_Return)});
+    m_executeAction->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Enter), QKeySequence(Qt::CTRL | Qt::Key_Return)});
     m_executeAction->setShortcutContext(Qt::WidgetShortcut);
     m_formulesSaisie->addAction(m_executeAction);
     m_formulesSaisie->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_formulesSaisie, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { m_popupMenu1->exec(m_formulesSaisie->viewport()->mapToGlobal(pos)); });
+    connect(m_formulesSaisie, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        m_popupMenu1->exec(m_formulesSaisie->viewport()->mapToGlobal(pos));
+    });
     connect(m_executeAction, &QAction::triggered, this, &TQOR::onRunScript);
 
     connect(m_boxTransfert, &QComboBox::currentTextChanged, this, &TQOR::onTransferNameChanged);
@@ -213,8 +220,8 @@ void TQOR::buildFrequencyPanel() {
     m_formulesFreq = Place(NewMemo(p, "FormulesFreq", false), 16, 32, 425, 89);
     SetMemoLines(*m_formulesFreq, FrequencyRequest{}.lines);
     m_typeTraceFreq =
-        Place(NewCombo(p, "TypeTraceFreq", {QStringLiteral("Bode"), QStringLiteral("Black"),
-                                            QStringLiteral("LinLog Nyquist")}),
+        Place(NewCombo(p, "TypeTraceFreq",
+                       {QStringLiteral("Bode"), QStringLiteral("Black"), QStringLiteral("LinLog Nyquist")}),
               112, 130, 145, 21);
     m_w0Freq = Place(new QLineEdit(QStringLiteral("1e-2"), p), 112, 176, 121, 21);
     m_w0Freq->setObjectName(QStringLiteral("W0Freq"));
@@ -239,10 +246,10 @@ void TQOR::buildTimePanel() {
     QFrame* p = m_panelTemp;
     m_formulesTemp = Place(NewMemo(p, "FormulesTemp", true), 104, 8, 401, 89);
     SetMemoLines(*m_formulesTemp, TimeRequest{}.lines);
-    m_typeTraceTemp =
-        Place(NewCombo(p, "TypeTraceTemp", {QStringLiteral("Impulsionnelle"), QStringLiteral("Indicielle"),
-                                            QStringLiteral("A une rampe")}),
-              96, 112, 153, 21);
+    m_typeTraceTemp = Place(NewCombo(p, "TypeTraceTemp",
+                                     {QStringLiteral("Impulsionnelle"), QStringLiteral("Indicielle"),
+                                      QStringLiteral("A une rampe")}),
+                            96, 112, 153, 21);
     m_dureeTemp = Place(new QLineEdit(QStringLiteral("1"), p), 96, 144, 153, 21);
     m_dureeTemp->setObjectName(QStringLiteral("DureeTemp"));
     m_okTemp = Place(new QPushButton(QStringLiteral("Lancer le tracé"), p), 64, 208, 121, 25);
@@ -297,7 +304,9 @@ void TQOR::layoutEntryPanel() {
     metrics.buttonHeight = DeleteButtonHeight;
     metrics.comboFixedHeight = m_boxTransfert->sizeHint().height();
     const EntryPanelLayout l = PanelSaisieResize(metrics);
-    const auto apply = [](QWidget* w, const PanelRect& r) { w->setGeometry(r.left, r.top, r.width, r.height); };
+    const auto apply = [](QWidget* w, const PanelRect& r) {
+        w->setGeometry(r.left, r.top, r.width, r.height);
+    };
     apply(m_gestionTransfert, l.group);
     apply(m_label9, l.label9);
     PanelRect combo = l.nameCombo;
@@ -389,9 +398,9 @@ void TQOR::onRunScript() {
 
 // MetAJourBoxTransfert: the combo refilled, the group shown or hidden, the description.
 void TQOR::refreshTransferBox() {
-    const InspectorState state = MetAJourBoxTransfert(FromQt(m_boxTransfert->currentText()),
-                                                      m_listCoeffsTransfert->currentRow() + 1,
-                                                      m_panelSaisie->isVisibleTo(this));
+    const InspectorState state =
+        MetAJourBoxTransfert(FromQt(m_boxTransfert->currentText()), m_listCoeffsTransfert->currentRow() + 1,
+                             m_panelSaisie->isVisibleTo(this));
     {
         const QSignalBlocker blocker(m_boxTransfert);
         m_boxTransfert->clear();

@@ -21,9 +21,13 @@ void ShowBox(QMessageBox::Icon icon, std::string_view text) {
 
 }  // namespace
 
-void QtMessageSink::Error(std::string_view text) { ShowBox(QMessageBox::Critical, text); }
+void QtMessageSink::Error(std::string_view text) {
+    ShowBox(QMessageBox::Critical, text);
+}
 
-void QtMessageSink::Info(std::string_view text) { ShowBox(QMessageBox::Information, text); }
+void QtMessageSink::Info(std::string_view text) {
+    ShowBox(QMessageBox::Information, text);
+}
 
 void QtMessageSink::Fatal(std::string_view text) {
     ShowBox(QMessageBox::Critical, text);

@@ -8,9 +8,13 @@
 
 namespace qor::ui {
 
-QString ToQt(std::string_view cp1252) { return QString::fromStdString(Cp1252ToUtf8(cp1252)); }
+QString ToQt(std::string_view cp1252) {
+    return QString::fromStdString(Cp1252ToUtf8(cp1252));
+}
 
-std::string FromQt(const QString& text) { return Utf8ToCp1252(text.toStdString()); }
+std::string FromQt(const QString& text) {
+    return Utf8ToCp1252(text.toStdString());
+}
 
 std::vector<std::string> MemoLines(const QPlainTextEdit& memo) {
     QStringList lines = memo.toPlainText().split(QChar('\n'));
@@ -27,8 +31,12 @@ void SetMemoLines(QPlainTextEdit& memo, const std::vector<std::string>& lines) {
     memo.setPlainText(text.join(QChar('\n')));
 }
 
-std::string NativePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+std::string NativePath(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
 
-QString FromNativePath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+QString FromNativePath(const std::string& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
 
 }  // namespace qor::ui

@@ -46,13 +46,16 @@ TEST_F(ConversionTest, FillConversionChoicesByKind) {
     const auto discrete =
         FillConversionChoices(TransferKind{DiscreteKind, TransformZeroOrderHold, 0.1}, " h_1");
     ASSERT_TRUE(discrete);
-    const std::vector<std::string> expectedDiscrete = {
-        Cp("H-1(W) <- Transformée Bilineaire de H-1(Z)"), Cp("H-1(P) <- Transformée de Tustin  de H-1(Z)"),
-        Cp("H-1(P) <- Transformé en Delta    de H-1(Z)")};
+    const std::vector<std::string> expectedDiscrete = {Cp("H-1(W) <- Transformée Bilineaire de H-1(Z)"),
+                                                       Cp("H-1(P) <- Transformée de Tustin  de H-1(Z)"),
+                                                       Cp("H-1(P) <- Transformé en Delta    de H-1(Z)")};
     EXPECT_EQ(discrete->items, expectedDiscrete);
     EXPECT_EQ(discrete->selected, TransformBilinear);  // the hold has no discrete choice
 
-    struct Case { TransferKind kind; int selected; };
+    struct Case {
+        TransferKind kind;
+        int selected;
+    };
     const Case cases[] = {
         {{ContinuousKind, 0, 1}, TransformZeroOrderHold},
         {{ContinuousKind, TransformDelta, 1}, TransformDelta},
@@ -61,7 +64,8 @@ TEST_F(ConversionTest, FillConversionChoicesByKind) {
         {{DiscreteKind, -1, 1}, TransformBilinear},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(FillConversionChoices(c.kind, "G")->selected, c.selected) << c.kind.kind << "/" << c.kind.transformation;
+        EXPECT_EQ(FillConversionChoices(c.kind, "G")->selected, c.selected)
+            << c.kind.kind << "/" << c.kind.transformation;
     }
     EXPECT_FALSE(FillConversionChoices(TransferKind{0, 1, 1.0}, "G"));
     EXPECT_FALSE(FillConversionChoices(TransferKind{3, 1, 1.0}, "G"));
@@ -92,10 +96,14 @@ TEST_F(ConversionTest, BilinearChoiceMakesTheSlotDiscrete) {
 }
 
 TEST_F(ConversionTest, PeriodIsClampedAndRewritten) {
-    struct Case { const char* typed; const char* rewritten; double period; };
+    struct Case {
+        const char* typed;
+        const char* rewritten;
+        double period;
+    };
     const Case cases[] = {
-        {"0", "1E-9", 1e-9}, {"-3", "1E-9", 1e-9}, {"5E12", "1000000000", 1e9}, {"0.1", "0.1", 0.1},
-        {"  .25", "0.25", 0.25},
+        {"0", "1E-9", 1e-9}, {"-3", "1E-9", 1e-9},    {"5E12", "1000000000", 1e9},
+        {"0.1", "0.1", 0.1}, {"  .25", "0.25", 0.25},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -163,11 +171,14 @@ TEST_F(ConversionTest, OpeningAndShowingRefuseUnknownNamesAndKinds) {
 // Coefficients and periods at the ends of their ranges reach a result or a message, never a
 // fatal error, and a refused conversion stores nothing non-finite.
 TEST_F(ConversionTest, ExtremeInputsGetAResultOrAMessage) {
-    const std::vector<std::string> overflow = {"", Cp("Dépassement de capacité en virgule flottante"),
-                                               Cp("Opération en virgule flottante invalide"),
-                                               Cp("Division par zéro en virgule flottante"),
-                                               "IMPOSSIBLE D'APPLIQUER LA TRANSFORMATION"};
-    struct Input { const char* what; std::vector<double> num; std::vector<double> den; };
+    const std::vector<std::string> overflow = {
+        "", Cp("Dépassement de capacité en virgule flottante"), Cp("Opération en virgule flottante invalide"),
+        Cp("Division par zéro en virgule flottante"), "IMPOSSIBLE D'APPLIQUER LA TRANSFORMATION"};
+    struct Input {
+        const char* what;
+        std::vector<double> num;
+        std::vector<double> den;
+    };
     std::vector<double> fifty(51, 1.0);
     const Input inputs[] = {
         {"zero", {0}, {1, 1}},
@@ -191,8 +202,10 @@ TEST_F(ConversionTest, ExtremeInputsGetAResultOrAMessage) {
                 dialog.periodText = period;
                 const std::string message = ButtAppliqueTransformClick(dialog);
                 EXPECT_NE(std::find(overflow.begin(), overflow.end(), message), overflow.end()) << message;
-                for (int i = 0; i <= t.numerator.degree; ++i) EXPECT_TRUE(std::isfinite(t.numerator.coeff[i]));
-                for (int i = 0; i <= t.denominator.degree; ++i) EXPECT_TRUE(std::isfinite(t.denominator.coeff[i]));
+                for (int i = 0; i <= t.numerator.degree; ++i)
+                    EXPECT_TRUE(std::isfinite(t.numerator.coeff[i]));
+                for (int i = 0; i <= t.denominator.degree; ++i)
+                    EXPECT_TRUE(std::isfinite(t.denominator.coeff[i]));
                 EXPECT_EQ(gTable.Kinds[1].kind, message.empty() ? DiscreteKind : ContinuousKind);
             }
         }
@@ -202,7 +215,8 @@ TEST_F(ConversionTest, ExtremeInputsGetAResultOrAMessage) {
 using test::CliRun;
 
 TEST_F(ConversionTest, CliConvertAppliesTheChosenMethod) {
-    const CliRun zoh = test::RunTool({"convert", "G", "--line", "G=1/(p+1)", "--method", "zoh", "--period", "1", "--json"});
+    const CliRun zoh =
+        test::RunTool({"convert", "G", "--line", "G=1/(p+1)", "--method", "zoh", "--period", "1", "--json"});
     EXPECT_EQ(zoh.status, 0) << zoh.err;
     EXPECT_EQ(zoh.err, "");
     EXPECT_NE(zoh.out.find("\"kind\": 2, \"transformation\": 4, \"period\": 1, \"delay\": 0, "
@@ -211,7 +225,8 @@ TEST_F(ConversionTest, CliConvertAppliesTheChosenMethod) {
         << zoh.out;
 
     // No --period: the slot's own; no --method: the preselected choice; a lower-case name.
-    const CliRun tustin = test::RunTool({"convert", "g", "--line", "G=1/(p+1)", "--method", "TUSTIN", "--json"});
+    const CliRun tustin =
+        test::RunTool({"convert", "g", "--line", "G=1/(p+1)", "--method", "TUSTIN", "--json"});
     EXPECT_EQ(tustin.status, 0) << tustin.err;
     EXPECT_NE(tustin.out.find("\"transformation\": 2, \"period\": 1, \"delay\": 0, \"num\": "
                               "[0.3333333333333333, 0.3333333333333333], \"den\": [1, -0.3333333333333333]"),
@@ -224,13 +239,19 @@ TEST_F(ConversionTest, CliConvertAppliesTheChosenMethod) {
 }
 
 TEST_F(ConversionTest, CliConvertRefusals) {
-    struct Case { std::vector<std::string> args; int status; const char* err; };
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* err;
+    };
     const Case cases[] = {
         {{"convert", "X", "--line", "G=1/(p+1)"}, 1, "LA FCT DE TRANSFERT X N'EST PAS DEFINIE\n"},
         {{"convert", "G", "--line", "G=1/(1-0.5/Z)", "--method", "zoh"}, 1, "TRANSFORMATION INCONNUE\n"},
-        {{"convert", "G", "--line", "G=1/(p+1)", "--method", "zoh", "--period", "0,1"}, 1,
+        {{"convert", "G", "--line", "G=1/(p+1)", "--method", "zoh", "--period", "0,1"},
+         1,
          "PERIODE D'ECHANTILLONNAGE INCORRECTE\n"},
-        {{"convert", "G", "--line", "G=p*p/(p+1)", "--method", "zoh"}, 1,
+        {{"convert", "G", "--line", "G=p*p/(p+1)", "--method", "zoh"},
+         1,
          "IMPOSSIBLE D'APPLIQUER LA TRANSFORMATION\n"},
         {{"convert", "G", "--line", "G=1/(p+1", "--method", "zoh"}, 1, nullptr},  // the script's own message
     };

@@ -58,12 +58,18 @@ TEST(RootsTest, GroupsAndMultiplicities) {
         {"(p+1)^3", FromGroups({{{-1, 0}, 3}}), {{{-1, 0}, 3}}, 1e-14},
         {"(p+2)^5", FromGroups({{{-2, 0}, 5}}), {{{-2, 0}, 5}}, 1e-12},
         {"(p^2+1)^2", FromGroups({{{0, 1}, 2}}), {{{0, -1}, 2}, {{0, 1}, 2}}, 1e-14},
-        {"(p-2)(p+3)(p^2+2p+5)", FromGroups({{{2, 0}, 1}, {{-3, 0}, 1}, {{-1, 2}, 1}}),
-         {{{-3, 0}, 1}, {{-1, -2}, 1}, {{-1, 2}, 1}, {{2, 0}, 1}}, 1e-14},
-        {"1e-3 apart stay apart", FromGroups({{{-1, 0}, 1}, {{-1.001, 0}, 1}}),
-         {{{-1.001, 0}, 1}, {{-1, 0}, 1}}, 1e-12},
-        {"double root beside simple ones", FromGroups({{{-0.5, 0}, 2}, {{-10, 0}, 1}, {{3, 4}, 1}}),
-         {{{-10, 0}, 1}, {{-0.5, 0}, 2}, {{3, -4}, 1}, {{3, 4}, 1}}, 1e-13},
+        {"(p-2)(p+3)(p^2+2p+5)",
+         FromGroups({{{2, 0}, 1}, {{-3, 0}, 1}, {{-1, 2}, 1}}),
+         {{{-3, 0}, 1}, {{-1, -2}, 1}, {{-1, 2}, 1}, {{2, 0}, 1}},
+         1e-14},
+        {"1e-3 apart stay apart",
+         FromGroups({{{-1, 0}, 1}, {{-1.001, 0}, 1}}),
+         {{{-1.001, 0}, 1}, {{-1, 0}, 1}},
+         1e-12},
+        {"double root beside simple ones",
+         FromGroups({{{-0.5, 0}, 2}, {{-10, 0}, 1}, {{3, 4}, 1}}),
+         {{{-10, 0}, 1}, {{-0.5, 0}, 2}, {{3, -4}, 1}, {{3, 4}, 1}},
+         1e-13},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -71,7 +77,9 @@ TEST(RootsTest, GroupsAndMultiplicities) {
         ASSERT_EQ(groups.size(), c.expected.size());
         for (std::size_t i = 0; i < groups.size(); ++i) {
             EXPECT_EQ(groups[i].multiplicity, c.expected[i].multiplicity) << i;
-            EXPECT_LE(std::abs(groups[i].value - c.expected[i].value), c.tolerance * std::abs(c.expected[i].value) + c.tolerance) << i;
+            EXPECT_LE(std::abs(groups[i].value - c.expected[i].value),
+                      c.tolerance * std::abs(c.expected[i].value) + c.tolerance)
+                << i;
             if (c.expected[i].value.imag() == 0.0) {
                 EXPECT_EQ(groups[i].value.imag(), 0.0) << i;
             }
@@ -104,8 +112,8 @@ Polynomial Workload(const std::string& file, const std::string& name) {
 // root's backward error at round-off level, and as many roots as the degree.
 TEST(RootsTest, HighDegreeResidualsAtRoundOff) {
     constexpr double RoundOffResidual = 8e-16;
-    for (const auto& [file, name, degree] : {std::tuple{"place50.txt", "DBF", 50}, {"tf40.txt", "den", 40},
-                                              {"tf40.txt", "num", 19}}) {
+    for (const auto& [file, name, degree] :
+         {std::tuple{"place50.txt", "DBF", 50}, {"tf40.txt", "den", 40}, {"tf40.txt", "num", 19}}) {
         SCOPED_TRACE(std::string(file) + " " + name);
         const Polynomial p = Workload(file, name);
         ASSERT_EQ(p.degree, degree);

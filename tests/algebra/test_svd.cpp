@@ -15,8 +15,8 @@ namespace qor {
 namespace {
 
 using test::FillRandom;
-using test::MaxAbs;
 using test::MatrixOf;
+using test::MaxAbs;
 
 class MatrixTest : public test::QorTest {};
 
@@ -31,7 +31,10 @@ double OpElement(const OwnedMatrix& a, int mode, int i, int j) {
 TEST_F(MatrixTest, MulMatriceHonoursEachModePair) {
     std::mt19937 random(11);
     // X and Y stored so that op(X) is 3 × 4 and op(Y) is 4 × 2 in every mode.
-    struct Case { int modeX; int modeY; };
+    struct Case {
+        int modeX;
+        int modeY;
+    };
     for (const Case c : {Case{1, 1}, Case{1, 2}, Case{2, 1}, Case{2, 2}}) {
         SCOPED_TRACE(testing::Message() << c.modeX << "," << c.modeY);
         OwnedMatrix x(c.modeX == 1 ? 3 : 4, c.modeX == 1 ? 4 : 3);
@@ -39,8 +42,8 @@ TEST_F(MatrixTest, MulMatriceHonoursEachModePair) {
         FillRandom(x, random);
         FillRandom(y, random);
         OwnedMatrix r(3, 2);
-        MulMatrice(r.Get(), x.Get(), y.Get(), x.RowCount(), x.ColCount(), y.RowCount(), y.ColCount(),
-                   c.modeX, c.modeY);
+        MulMatrice(r.Get(), x.Get(), y.Get(), x.RowCount(), x.ColCount(), y.RowCount(), y.ColCount(), c.modeX,
+                   c.modeY);
         for (int i = 1; i <= 3; ++i) {
             for (int j = 1; j <= 2; ++j) {
                 double s = 0.0;
@@ -117,7 +120,10 @@ void ExpectValidDecomposition(const OwnedMatrix& a, const OwnedMatrix& u, const 
 
 TEST_F(MatrixTest, SvdCmpReconstructsRandomAndRankDeficientMatrices) {
     std::mt19937 random(13);
-    struct Shape { int m; int n; };
+    struct Shape {
+        int m;
+        int n;
+    };
     for (const Shape s : {Shape{1, 1}, Shape{3, 3}, Shape{5, 3}, Shape{8, 8}, Shape{51, 51}}) {
         SCOPED_TRACE(testing::Message() << s.m << "x" << s.n);
         OwnedMatrix a(s.m, s.n);
@@ -201,7 +207,10 @@ TEST_F(MatrixTest, SvdCmpOfNonFiniteValuesGivesNaNNotAConvergenceFailure) {
 }
 
 TEST_F(MatrixTest, PseudoInverseThresholdFollowsTheFirstSingularValue) {
-    struct Case { OwnedMatrix a; OwnedMatrix expected; };
+    struct Case {
+        OwnedMatrix a;
+        OwnedMatrix expected;
+    };
     const Case cases[] = {
         {MatrixOf({{1, 1}, {1, 1}}), MatrixOf({{0.25, 0.25}, {0.25, 0.25}})},
         {MatrixOf({{2, 0}, {0, 1e-12}}), MatrixOf({{0.5, 0}, {0, 0}})},
@@ -245,9 +254,13 @@ void ExpectPenroseConditions(const OwnedMatrix& a, const OwnedMatrix& r) {
 
 TEST_F(MatrixTest, PseudoInverseOfEveryShape) {
     std::mt19937 random(14);
-    struct Shape { int m; int n; bool deficient; };
-    for (const Shape s : {Shape{6, 6, false}, Shape{6, 6, true}, Shape{7, 4, false}, Shape{3, 5, false},
-                          Shape{3, 5, true}}) {
+    struct Shape {
+        int m;
+        int n;
+        bool deficient;
+    };
+    for (const Shape s :
+         {Shape{6, 6, false}, Shape{6, 6, true}, Shape{7, 4, false}, Shape{3, 5, false}, Shape{3, 5, true}}) {
         SCOPED_TRACE(testing::Message() << s.m << "x" << s.n << (s.deficient ? " deficient" : ""));
         OwnedMatrix a(s.m, s.n), r(s.n, s.m);
         FillRandom(a, random);
@@ -406,7 +419,10 @@ TEST_F(MatrixTest, WideLoopsGiveThePortableBits) {
     if (!WideVectorsSupported()) GTEST_SKIP() << "no AVX2 on this processor";
     const bool wideBefore = WideVectorsEnabled();
     std::mt19937 random(31);
-    struct Shape { int m; int n; };
+    struct Shape {
+        int m;
+        int n;
+    };
     for (const Shape s : {Shape{1, 1}, Shape{3, 2}, Shape{7, 7}, Shape{13, 9}, Shape{50, 50}}) {
         SCOPED_TRACE(testing::Message() << s.m << "x" << s.n);
         OwnedMatrix a(s.m, s.n);
@@ -421,8 +437,13 @@ TEST_F(MatrixTest, WideLoopsGiveThePortableBits) {
         struct Results {
             OwnedMatrix products[4], u, v, w, pinv, pinvT, e;
             Results(int m, int n)
-                : products{{m, m}, {m, m}, {n, n}, {n, n}}, u(m, n), v(n, n), w(1, n), pinv(n, m),
-                  pinvT(m, n), e(n, n) {}
+                : products{{m, m}, {m, m}, {n, n}, {n, n}},
+                  u(m, n),
+                  v(n, n),
+                  w(1, n),
+                  pinv(n, m),
+                  pinvT(m, n),
+                  e(n, n) {}
         };
         Results portable(s.m, s.n), wide(s.m, s.n);
         for (const bool useWide : {false, true}) {

@@ -32,9 +32,11 @@ Complex EvaluatePoly(const Polynomial& p, Complex x) {
 
 // C·(x·I − A)^-1·B + D by Gaussian elimination with partial pivoting in long double.
 Complex EvaluateStateSpace(const Matrix& a, const Matrix& b, const Matrix& c, double d, int n, Complex x) {
-    std::vector<Complex> m(static_cast<std::size_t>(n) * static_cast<std::size_t>(n)), rhs(static_cast<std::size_t>(n));
+    std::vector<Complex> m(static_cast<std::size_t>(n) * static_cast<std::size_t>(n)),
+        rhs(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
-        for (int j = 0; j < n; ++j) m[i * n + j] = (i == j ? x : Complex(0)) - static_cast<long double>(a(i + 1, j + 1));
+        for (int j = 0; j < n; ++j)
+            m[i * n + j] = (i == j ? x : Complex(0)) - static_cast<long double>(a(i + 1, j + 1));
         rhs[i] = b(i + 1, 1);
     }
     for (int col = 0; col < n; ++col) {
@@ -121,11 +123,10 @@ TEST_F(TransformTest, StateSpaceRealiseRefusesWithoutAllocating) {
     Transfer badDegree = Tf({1}, {1, 1});
     badDegree.denominator.degree = -1;
     const Transfer cases[] = {
-        Tf({0, 0, 1}, {1, 1}),      // improper
-        Tf({1}, {0, 0, 0}),         // all-zero denominator
-        Tf({1}, {1, 1e-100}),       // leading coefficient exactly 1e-100 of the largest
-        Tf({1}, {2, 1, 1e-101}),
-        badDegree,
+        Tf({0, 0, 1}, {1, 1}),  // improper
+        Tf({1}, {0, 0, 0}),     // all-zero denominator
+        Tf({1}, {1, 1e-100}),   // leading coefficient exactly 1e-100 of the largest
+        Tf({1}, {2, 1, 1e-101}), badDegree,
     };
     for (const Transfer& t : cases) {
         StateSpace ss;
@@ -136,7 +137,6 @@ TEST_F(TransformTest, StateSpaceRealiseRefusesWithoutAllocating) {
     EXPECT_TRUE(StateSpaceRealise(Tf({1}, {1, 2e-100}), ss));
     FreeStateSpace(ss);
 }
-
 
 // det(x·I − M) by cofactor expansion along the first free row, with a mark per row and column:
 // n! products, the reference the fast method must reproduce for small orders.
@@ -257,7 +257,8 @@ TEST_F(TransformTest, CharacteristicPolynomialOfOrderFifty) {
     for (const Complex x : {Complex(1.2L, 0), Complex(0, 0.9L), Complex(-0.7L, 0.8L)}) {
         std::vector<Complex> a(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
         for (int i = 0; i < n; ++i) {
-            for (int j = 0; j < n; ++j) a[i * n + j] = (i == j ? x : Complex(0)) - static_cast<long double>(m(i + 1, j + 1));
+            for (int j = 0; j < n; ++j)
+                a[i * n + j] = (i == j ? x : Complex(0)) - static_cast<long double>(m(i + 1, j + 1));
         }
         Complex det = 1;
         for (int col = 0; col < n; ++col) {
@@ -275,7 +276,8 @@ TEST_F(TransformTest, CharacteristicPolynomialOfOrderFifty) {
                 for (int j = col; j < n; ++j) a[r * n + j] -= f * a[col * n + j];
             }
         }
-        EXPECT_LE(std::abs(EvaluatePoly(p, x) - det), 1e-9L * std::abs(det)) << "at " << x.real() << "+" << x.imag() << "j";
+        EXPECT_LE(std::abs(EvaluatePoly(p, x) - det), 1e-9L * std::abs(det))
+            << "at " << x.real() << "+" << x.imag() << "j";
     }
 }
 
@@ -291,8 +293,14 @@ void ExpectCoefficients(const Polynomial& p, std::initializer_list<double> expec
 constexpr double SevenDigits = 5e-8;
 
 TEST_F(TransformTest, SubstitutionsOfAFirstOrder) {
-    struct Case { int kind; int code; double period; Transfer input; std::initializer_list<double> num;
-                  std::initializer_list<double> den; };
+    struct Case {
+        int kind;
+        int code;
+        double period;
+        Transfer input;
+        std::initializer_list<double> num;
+        std::initializer_list<double> den;
+    };
     const Case cases[] = {
         {ContinuousKind, TransformBilinear, 1.0, Tf({1}, {1, 1}, 0.2), {0.5, 0.5}, {1, 0}},
         {ContinuousKind, TransformTustin, 0.1, Tf({1}, {1, 1}, 0.2), {1.0 / 21, 1.0 / 21}, {1, -19.0 / 21}},
@@ -331,7 +339,7 @@ TEST_F(TransformTest, SubstitutionRoundTripsGiveTheTransferBack) {
             EXPECT_NEAR(num / den, 2.0, 1e-9);
             ASSERT_TRUE(ApplyTransformation(t, kind));
             EXPECT_EQ(kind.kind, ContinuousKind);
-            ASSERT_EQ(t.numerator.degree, 5);  // the degree is max(dN, dD), never trimmed
+            ASSERT_EQ(t.numerator.degree, 5);                   // the degree is max(dN, dD), never trimmed
             const double scale = 1.0 / t.denominator.coeff[0];  // back to g's constant term 1
             for (int i = 0; i <= 5; ++i) {
                 const double expectedNum = i <= 3 ? g.numerator.coeff[i] : 0.0;
@@ -467,7 +475,8 @@ TEST_F(TransformTest, ZeroOrderHoldFrequencyResponseMatchesTheStateSpace) {
                 const Complex z = std::polar(1.0L, w * period);
                 const Complex expected = EvaluateStateSpace(phi.Get(), gamma.Get(), ss.C, ss.D(1, 1), n, z);
                 const Complex y = 1.0L / z;
-                const Complex got = EvaluatePoly(discrete.numerator, y) / EvaluatePoly(discrete.denominator, y);
+                const Complex got =
+                    EvaluatePoly(discrete.numerator, y) / EvaluatePoly(discrete.denominator, y);
                 EXPECT_LE(std::abs(got - expected), 1e-9L * std::abs(expected)) << "w=" << w;
             }
             FreeStateSpace(ss);
@@ -476,13 +485,15 @@ TEST_F(TransformTest, ZeroOrderHoldFrequencyResponseMatchesTheStateSpace) {
 }
 
 TEST_F(TransformTest, ZeroOrderHoldDegreeLimits) {
-    struct Case { double delay; bool ok; int numDegree; };
+    struct Case {
+        double delay;
+        bool ok;
+        int numDegree;
+    };
     const Case cases[] = {
-        {49.0, true, 50},   // n + Nd = 50
-        {50.0, false, 0},
-        {48.5, true, 50},   // n + 1 + Nd = 50
-        {49.5, false, 0},
-        {1e300, false, 0},  // a whole count far beyond any degree
+        {49.0, true, 50},                     // n + Nd = 50
+        {50.0, false, 0}, {48.5, true, 50},   // n + 1 + Nd = 50
+        {49.5, false, 0}, {1e300, false, 0},  // a whole count far beyond any degree
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.delay);
@@ -494,7 +505,8 @@ TEST_F(TransformTest, ZeroOrderHoldDegreeLimits) {
     // Order 49 with a fraction of a period: matrices of order 50.
     Transfer big;
     PolySetOne(big.denominator);
-    for (int i = 0; i < 49; ++i) ASSERT_EQ(PolyMul(big.denominator, Poly({1.0 + 0.1 * i, 1}), big.denominator), "");
+    for (int i = 0; i < 49; ++i)
+        ASSERT_EQ(PolyMul(big.denominator, Poly({1.0 + 0.1 * i, 1}), big.denominator), "");
     big.delay = 0.05;
     TransferKind kind{ContinuousKind, TransformZeroOrderHold, 0.1};
     ASSERT_TRUE(ApplyTransformation(big, kind));
@@ -507,7 +519,11 @@ TEST_F(TransformTest, ZeroOrderHoldDegreeLimits) {
 TEST_F(TransformTest, RefusalsLeaveTransferAndKindUntouched) {
     Transfer badDegree = Tf({1}, {1, 1});
     badDegree.numerator.degree = 51;
-    struct Case { const char* what; Transfer t; TransferKind kind; };
+    struct Case {
+        const char* what;
+        Transfer t;
+        TransferKind kind;
+    };
     const Case cases[] = {
         {"improper hold", Tf({0, 0, 1}, {1, 1}, 0.3), {ContinuousKind, TransformZeroOrderHold, 0.1}},
         {"zero denominator hold", Tf({1}, {0, 0}), {ContinuousKind, TransformZeroOrderHold, 0.1}},
@@ -536,20 +552,28 @@ TEST_F(TransformTest, RefusalsLeaveTransferAndKindUntouched) {
 TEST_F(TransformTest, ExtremeInputsGetAResultOrARefusal) {
     Transfer degree50;
     PolySetOne(degree50.denominator);
-    for (int i = 0; i < 50; ++i) ASSERT_EQ(PolyMul(degree50.denominator, Poly({0.5 + 0.05 * i, 1}), degree50.denominator), "");
+    for (int i = 0; i < 50; ++i)
+        ASSERT_EQ(PolyMul(degree50.denominator, Poly({0.5 + 0.05 * i, 1}), degree50.denominator), "");
     const Transfer inputs[] = {
-        Tf({0}, {1, 1}), Tf({1e-300}, {1e-300, 1}), Tf({1e10}, {1e-10, 1e10, 1}),
-        Tf({1}, {1, 0.4, 1}), Tf({1, 1e-200}, {1e-200, 1e-100, 1e-150}), degree50,
+        Tf({0}, {1, 1}),
+        Tf({1e-300}, {1e-300, 1}),
+        Tf({1e10}, {1e-10, 1e10, 1}),
+        Tf({1}, {1, 0.4, 1}),
+        Tf({1, 1e-200}, {1e-200, 1e-100, 1e-150}),
+        degree50,
     };
     for (const Transfer& input : inputs) {
         for (const double period : {1e-9, 1.0, 1e9}) {
             for (int code = TransformBilinear; code <= TransformZeroOrderHold; ++code) {
-                SCOPED_TRACE(testing::Message() << "T=" << period << " code " << code << " n=" << input.denominator.degree);
+                SCOPED_TRACE(testing::Message()
+                             << "T=" << period << " code " << code << " n=" << input.denominator.degree);
                 Transfer t = input;
                 TransferKind kind{ContinuousKind, code, period};
                 if (ApplyTransformation(t, kind)) {
-                    for (int i = 0; i <= t.numerator.degree; ++i) EXPECT_TRUE(std::isfinite(t.numerator.coeff[i]));
-                    for (int i = 0; i <= t.denominator.degree; ++i) EXPECT_TRUE(std::isfinite(t.denominator.coeff[i]));
+                    for (int i = 0; i <= t.numerator.degree; ++i)
+                        EXPECT_TRUE(std::isfinite(t.numerator.coeff[i]));
+                    for (int i = 0; i <= t.denominator.degree; ++i)
+                        EXPECT_TRUE(std::isfinite(t.denominator.coeff[i]));
                 }
             }
         }

@@ -48,13 +48,17 @@ TEST_F(AnalyseVerbTest, JsonOfAStoredThirdOrderLoop) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     const std::string& j = r.out;
-    EXPECT_EQ(j.rfind("{\"kind\": 1, \"period\": null, \"delay\": 0,\n \"num\": [2], \"den\": [0, 2, 3, 1],", 0), 0u) << j;
-    for (const char* piece : {"\"poles\": [[0, 0], [-1, 0], [-2, 0]]", "\"damping\": [null, 1, 1]",
-                              "\"natural_pulsation\": [0, 1, 2]", "\"stable\": \"limit\"", "\"unstable_poles\": 0",
-                              "\"static_gain\": null", "\"integrators\": 1", "\"gain_margin_db\": 9.54242509439",
-                              "\"phase_crossover\": 1.41421356237", "\"crossovers\": [{\"type\": \"gain\", \"w\": 0.749",
-                              "{\"type\": \"phase\", \"w\": 1.41421356237", "\"step\": {\"final_value\": null,",
-                              "\"settling_time_5\": null}}\n"}) {
+    EXPECT_EQ(
+        j.rfind("{\"kind\": 1, \"period\": null, \"delay\": 0,\n \"num\": [2], \"den\": [0, 2, 3, 1],", 0),
+        0u)
+        << j;
+    for (const char* piece :
+         {"\"poles\": [[0, 0], [-1, 0], [-2, 0]]", "\"damping\": [null, 1, 1]",
+          "\"natural_pulsation\": [0, 1, 2]", "\"stable\": \"limit\"", "\"unstable_poles\": 0",
+          "\"static_gain\": null", "\"integrators\": 1", "\"gain_margin_db\": 9.54242509439",
+          "\"phase_crossover\": 1.41421356237", "\"crossovers\": [{\"type\": \"gain\", \"w\": 0.749",
+          "{\"type\": \"phase\", \"w\": 1.41421356237", "\"step\": {\"final_value\": null,",
+          "\"settling_time_5\": null}}\n"}) {
         EXPECT_NE(j.find(piece), std::string::npos) << piece << "\n" << j;
     }
     EXPECT_EQ(j.find("\"name\""), std::string::npos);  // no table
@@ -72,7 +76,11 @@ TEST_F(AnalyseVerbTest, StepFiguresOfAClosedLoopInJson) {
 }
 
 TEST_F(AnalyseVerbTest, FailuresExitWithTheirMessage) {
-    struct Case { std::vector<std::string> args; int status; const char* err; };
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* err;
+    };
     const Case cases[] = {
         {{"analyse", "--", "(p+1"}, 1, "Mauvais Parenthesage\n"},
         {{"analyse", "--", "1/0"}, 1, "Dénominateur nul : analyse impossible\n"},

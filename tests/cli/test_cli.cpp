@@ -36,14 +36,18 @@ protected:
 };
 
 TEST_F(CliTest, DefaultScriptAsJson) {
-    const CliRun r = RunTool({"run", "--line", "G=1/p/(p+2)", "--line", "C=10", "--line", "H=C*G/(1+C*G)", "--json"});
+    const CliRun r =
+        RunTool({"run", "--line", "G=1/p/(p+2)", "--line", "C=10", "--line", "H=C*G/(1+C*G)", "--json"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out,
               "[\n"
-              "  {\"name\": \"G\", \"kind\": 1, \"transformation\": 1, \"period\": 1, \"delay\": 0, \"num\": [1], \"den\": [0, 2, 1]},\n"
-              "  {\"name\": \"C\", \"kind\": 1, \"transformation\": 1, \"period\": 1, \"delay\": 0, \"num\": [10], \"den\": [1]},\n"
-              "  {\"name\": \"H\", \"kind\": 1, \"transformation\": 1, \"period\": 1, \"delay\": 0, \"num\": [20, 10], \"den\": [20, 14, 4, 1]}\n"
+              "  {\"name\": \"G\", \"kind\": 1, \"transformation\": 1, \"period\": 1, \"delay\": 0, \"num\": "
+              "[1], \"den\": [0, 2, 1]},\n"
+              "  {\"name\": \"C\", \"kind\": 1, \"transformation\": 1, \"period\": 1, \"delay\": 0, \"num\": "
+              "[10], \"den\": [1]},\n"
+              "  {\"name\": \"H\", \"kind\": 1, \"transformation\": 1, \"period\": 1, \"delay\": 0, \"num\": "
+              "[20, 10], \"den\": [20, 14, 4, 1]}\n"
               "]\n");
 }
 
@@ -57,7 +61,8 @@ TEST_F(CliTest, ShowListsNameThenDescriptionInUtf8) {
 
 TEST_F(CliTest, FailingLineStopsWithItsNumberWithinItsScript) {
     const auto script = WriteFile("fail.txt", "A=1\r\n\r\nX=(\r\nY=2\r\n");
-    const CliRun r = RunTool({"run", "--line", "K=1", "--script", script.string(), "--line", "Z2=3", "--json"});
+    const CliRun r =
+        RunTool({"run", "--line", "K=1", "--script", script.string(), "--line", "Z2=3", "--json"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Erreur Ligne n 3\n Erreur De syntaxe\n");
     // K and A were stored before the failure; Y and Z2 never ran; the table is still printed.
@@ -218,7 +223,8 @@ CliRun RunProcess(const std::vector<std::string>& args, void (*prepare)()) {
     ::close(errPipe[1]);
     CliRun run;
     char piece[256];
-    for (ssize_t got; (got = ::read(errPipe[0], piece, sizeof piece)) > 0;) run.err.append(piece, static_cast<std::size_t>(got));
+    for (ssize_t got; (got = ::read(errPipe[0], piece, sizeof piece)) > 0;)
+        run.err.append(piece, static_cast<std::size_t>(got));
     ::close(errPipe[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -234,7 +240,8 @@ TEST_F(CliTest, TheToolReportsOutputLostOnItsStdout) {
     const Case cases[] = {
         {"full", [] { ::dup2(::open("/dev/full", O_WRONLY), 1); }},
         {"closed", [] { ::close(1); }},
-        {"pipe without reader", [] {
+        {"pipe without reader",
+         [] {
              int out[2];
              if (::pipe(out) == 0) {
                  ::close(out[0]);

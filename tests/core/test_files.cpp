@@ -51,7 +51,8 @@ protected:
     }
     std::vector<std::string> Names(const fs::path& folder) const {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -70,11 +71,9 @@ TEST_F(FilesTest, BoundedReadingNeverReadsBeyondTheBound) {
         std::size_t bytesRead;
     };
     const Case cases[] = {
-        {PathOf("ten"), FileRead::Done, 10},
-        {PathOf("eleven"), FileRead::TooLarge, 11},
+        {PathOf("ten"), FileRead::Done, 10},         {PathOf("eleven"), FileRead::TooLarge, 11},
         {"/dev/zero", FileRead::TooLarge, 11},  // endless: one byte past the bound, no more
-        {PathOf("folder"), FileRead::Unreadable, 0},
-        {PathOf("missing"), FileRead::Unreadable, 0},
+        {PathOf("folder"), FileRead::Unreadable, 0}, {PathOf("missing"), FileRead::Unreadable, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -121,8 +120,8 @@ TEST_F(FilesTest, SymbolicLinksAreFollowedToTheFileTheyDesignate) {
     fs::create_directory(PathOf("links"));
     const std::string target = PathOf("real/t.Qo3");
     Write(target, "former", 0600);
-    fs::create_symlink(target, PathOf("links/abs"));     // absolute
-    fs::create_symlink("abs", PathOf("links/chain"));    // relative, to another link
+    fs::create_symlink(target, PathOf("links/abs"));   // absolute
+    fs::create_symlink("abs", PathOf("links/chain"));  // relative, to another link
     ASSERT_EQ(ReplaceFileBytes(PathOf("links/chain"), "new"), "");
     EXPECT_EQ(Bytes(target), "new");
     EXPECT_EQ(Mode(target) & 07777, 0600u);

@@ -84,7 +84,7 @@ TEST_F(MemoryTest, ReusedLargeBlocksAreZeroedAndCountedAlike) {
 // frees the block it held.
 TEST_F(MemoryTest, OwnersFreeOnScopeExitAndMovesHandTheBlockOver) {
     const auto before = AllocatedBytes;
-    constexpr std::int64_t VectorBytes = 5 * 8 + 16;                   // -2..2 doubles
+    constexpr std::int64_t VectorBytes = 5 * 8 + 16;                     // -2..2 doubles
     constexpr std::int64_t MatrixBytes = 2 * 8 + 16 + 2 * (3 * 8 + 16);  // row vector, 2 rows of 3
     constexpr std::int64_t SquareBytes = 4 * 8 + 16 + 4 * (4 * 8 + 16);  // row vector, 4 rows of 4
     {

@@ -14,14 +14,30 @@ using test::Cp;
 class TextTest : public test::QorTest {};
 
 TEST_F(TextTest, FormatRealWritesTheCompactForm) {
-    struct Case { int digits; double x; const char* text; };
+    struct Case {
+        int digits;
+        double x;
+        const char* text;
+    };
     const Case cases[] = {
-        {5, 0.0, "0"},           {5, 1.5, "1.5"},          {5, -0.25, "-0.25"},
-        {5, 100.0, "100"},       {5, 12345.0, "12345"},    {5, 123456.0, "1.2346E5"},
-        {5, 0.001, "0.001"},     {5, 0.0001234, "1.234E-4"}, {5, 99999.5, "1E5"},
-        {5, 1e10, "1E10"},       {7, 1234567.0, "1234567"}, {7, 12345678.0, "1.234568E7"},
-        {10, 1e-9, "1E-9"},      {10, 1e6, "1000000"},     {5, -0.0, "0"},
-        {7, 100.95111, "100.9511"}, {5, -123456.0, "-1.2346E5"}, {1, 0.25, "0.25"},
+        {5, 0.0, "0"},
+        {5, 1.5, "1.5"},
+        {5, -0.25, "-0.25"},
+        {5, 100.0, "100"},
+        {5, 12345.0, "12345"},
+        {5, 123456.0, "1.2346E5"},
+        {5, 0.001, "0.001"},
+        {5, 0.0001234, "1.234E-4"},
+        {5, 99999.5, "1E5"},
+        {5, 1e10, "1E10"},
+        {7, 1234567.0, "1234567"},
+        {7, 12345678.0, "1.234568E7"},
+        {10, 1e-9, "1E-9"},
+        {10, 1e6, "1000000"},
+        {5, -0.0, "0"},
+        {7, 100.95111, "100.9511"},
+        {5, -123456.0, "-1.2346E5"},
+        {1, 0.25, "0.25"},
         {5, std::numeric_limits<double>::infinity(), "INF"},
         {5, std::numeric_limits<double>::quiet_NaN(), "NAN"},
     };
@@ -40,14 +56,17 @@ TEST_F(TextTest, ShiftPointMovesThePointBothWays) {
 }
 
 TEST_F(TextTest, ReadRealAcceptsTheWholeTextOnly) {
-    struct Case { const char* text; bool ok; double value; };
+    struct Case {
+        const char* text;
+        bool ok;
+        double value;
+    };
     const Case cases[] = {
-        {"2.5", true, 2.5},  {" -3", true, -3.0}, {"+.5", true, 0.5}, {"5.", true, 5.0},
-        {".", true, 0.0},    {"E5", true, 0.0},   {"1e3", true, 1000.0}, {"1.5E-3", true, 0.0015},
-        {"1e-400", true, 0.0},
-        {"", false, 0},      {"-", false, 0},     {"2,5", false, 0}, {"2.5 ", false, 0},
-        {"1e", false, 0},    {"1E+", false, 0},   {"1e400", false, 0}, {"0x10", false, 0},
-        {"1.2.3", false, 0},
+        {"2.5", true, 2.5},    {" -3", true, -3.0}, {"+.5", true, 0.5},    {"5.", true, 5.0},
+        {".", true, 0.0},      {"E5", true, 0.0},   {"1e3", true, 1000.0}, {"1.5E-3", true, 0.0015},
+        {"1e-400", true, 0.0}, {"", false, 0},      {"-", false, 0},       {"2,5", false, 0},
+        {"2.5 ", false, 0},    {"1e", false, 0},    {"1E+", false, 0},     {"1e400", false, 0},
+        {"0x10", false, 0},    {"1.2.3", false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -78,18 +97,21 @@ TEST_F(TextTest, FormatRealReadsBackWithinItsDigits) {
 }
 
 TEST_F(TextTest, ReplaceTextHonoursWholeWordAndCase) {
-    struct Case { const char* text; const char* old; const char* replacement; const char* options; const char* result; };
+    struct Case {
+        const char* text;
+        const char* old;
+        const char* replacement;
+        const char* options;
+        const char* result;
+    };
     const Case cases[] = {
-        {"A*B+C", "A*B", "?1", "w", "?1+C"},
-        {"XA*B", "A*B", "?1", "w", "XA*B"},
-        {"2E+3", "E+", "?P", "u", "2?P3"},
-        {"2e+3", "E+", "?P", "u", "2?P3"},
-        {"A", "A", "AA", "", "AA"},                     // the new text is never searched again
-        {"XA+A", "A", "B", "w", "XA+B"},                // a refused occurrence does not stop the search
-        {"A+AA", "A", "B", "w", "B+AA"},                // an occurrence after a replaced one is not a word
-        {"ab", "B", "x", "u", "ax"},
-        {"a b", "B", "x", "uw", "a x"},
-        {"ab", "B", "x", "uw", "aB"},                   // a refused occurrence comes back upper-cased
+        {"A*B+C", "A*B", "?1", "w", "?1+C"}, {"XA*B", "A*B", "?1", "w", "XA*B"},
+        {"2E+3", "E+", "?P", "u", "2?P3"},   {"2e+3", "E+", "?P", "u", "2?P3"},
+        {"A", "A", "AA", "", "AA"},       // the new text is never searched again
+        {"XA+A", "A", "B", "w", "XA+B"},  // a refused occurrence does not stop the search
+        {"A+AA", "A", "B", "w", "B+AA"},  // an occurrence after a replaced one is not a word
+        {"ab", "B", "x", "u", "ax"},         {"a b", "B", "x", "uw", "a x"},
+        {"ab", "B", "x", "uw", "aB"},  // a refused occurrence comes back upper-cased
         {"abc", "", "x", "", "abc"},
     };
     for (const Case& c : cases) {
@@ -124,7 +146,9 @@ TEST_F(TextTest, EveryRoutineCutsAt255Characters) {
 TEST_F(TextTest, Cp1252AndUtf8RoundTrip) {
     const std::string utf8 = "Périodes d'échantillonnage ¦ ° € œ";
     const std::string internal = Utf8ToCp1252(utf8);
-    EXPECT_EQ(internal, "P\xE9riodes d'\xE9" "chantillonnage \xA6 \xB0 \x80 \x9C");
+    EXPECT_EQ(internal,
+              "P\xE9riodes d'\xE9"
+              "chantillonnage \xA6 \xB0 \x80 \x9C");
     EXPECT_EQ(Cp1252ToUtf8(internal), utf8);
     EXPECT_EQ(Utf8ToCp1252("\xE9t\xE9"), "\xE9t\xE9");  // not UTF-8: taken as Windows-1252 already
     EXPECT_EQ(Utf8ToCp1252("日"), "?");

@@ -79,7 +79,12 @@ TEST_F(ValueEntryTest, NotANumberIsShownAsTheMinimum) {
 }
 
 TEST_F(ValueEntryTest, RealInitialTexts) {
-    struct Case { int digits; int decimals; double x; const char* text; };
+    struct Case {
+        int digits;
+        int decimals;
+        double x;
+        const char* text;
+    };
     const Case cases[] = {
         {0, -1, 0.1, "0.1"},              // 15 significant digits
         {7, -1, 1.0 / 3.0, "0.3333333"},  // the given digits
@@ -104,14 +109,28 @@ TEST_F(ValueEntryTest, EnterTextCutsToTheMaximumLength) {
 }
 
 TEST_F(ValueEntryTest, EnteredIntegers) {
-    struct Case { const char* text; bool reads; std::int32_t value; };
+    struct Case {
+        const char* text;
+        bool reads;
+        std::int32_t value;
+    };
     const Case cases[] = {
-        {"42", true, 42},          {"-5", true, -5},           {"+5", true, 5},
-        {"$1F", true, 31},         {"0x1f", true, 31},         {"-$10", true, -16},
-        {"2147483647", true, 2147483647}, {"-2147483648", true, -2147483647 - 1},
-        {"2147483648", false, 0},  {"$100000000", false, 0},   {"", false, 0},
-        {"-", false, 0},           {"$", false, 0},            {"1.5", false, 0},
-        {"12a", false, 0},         {"0x", false, 0},
+        {"42", true, 42},
+        {"-5", true, -5},
+        {"+5", true, 5},
+        {"$1F", true, 31},
+        {"0x1f", true, 31},
+        {"-$10", true, -16},
+        {"2147483647", true, 2147483647},
+        {"-2147483648", true, -2147483647 - 1},
+        {"2147483648", false, 0},
+        {"$100000000", false, 0},
+        {"", false, 0},
+        {"-", false, 0},
+        {"$", false, 0},
+        {"1.5", false, 0},
+        {"12a", false, 0},
+        {"0x", false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -19,8 +19,12 @@ constexpr double MarginRelTol = 1e-10;
 // Step figures come from the exact exponential of a realisation, refined between samples.
 constexpr double StepRelTol = 1e-7;
 
-double Deg(double radians) { return radians * 180.0 / pi; }
-double Db(double ratio) { return 20.0 * std::log10(ratio); }
+double Deg(double radians) {
+    return radians * 180.0 / pi;
+}
+double Db(double ratio) {
+    return 20.0 * std::log10(ratio);
+}
 
 class AnalyseTest : public test::QorTest {
 protected:
@@ -66,19 +70,85 @@ TEST_F(AnalyseTest, OpenLoopMarginsAsTheTextbookGivesThem) {
     const double wDiscrete = 2.0 * std::asin(0.25) / 0.1;
     // 2/(p - 1): |L| = 1 at ω = √3, phase -180° + 60°.
     const MarginCase cases[] = {
-        {"default loop C*G", {"G=1/p/(p+2)", "C=10", "L=C*G"}, 0, 0,
-         nan, nan, 90.0 - Deg(std::atan(wDefault / 2.0)), wDefault, Deg(pi / 2.0 - std::atan(wDefault / 2.0)) / 180.0 * pi / wDefault,
-         Stability::Limit, 0, 1, nan},
-        {"third order", {"L=2/(p*(p+1)*(p+2))"}, 0, 0, Db(3.0), std::sqrt(2.0), pmThird, wThird,
-         pmThird / 180.0 * pi / wThird, Stability::Limit, 0, 1, nan},
-        {"pure delay", {"L=1/p"}, 0.5, 0, Db(pi), pi, Deg(pi / 2.0 - 0.5), 1.0, pi / 2.0 - 0.5,
-         Stability::Limit, 0, 1, nan},
-        {"discrete", {"L=0.5/(z-1)"}, 0, 0.1, Db(4.0), pi / 0.1, 90.0 - Deg(std::asin(0.25)), wDiscrete,
-         (pi / 2.0 - std::asin(0.25)) / wDiscrete, Stability::Limit, 0, 1, nan},
-        {"unstable open loop", {"L=2/(p-1)"}, 0, 0, nan, nan, 60.0, std::sqrt(3.0), (pi / 3.0) / std::sqrt(3.0),
-         Stability::Unstable, 1, 0, -2.0},
+        {"default loop C*G",
+         {"G=1/p/(p+2)", "C=10", "L=C*G"},
+         0,
+         0,
+         nan,
+         nan,
+         90.0 - Deg(std::atan(wDefault / 2.0)),
+         wDefault,
+         Deg(pi / 2.0 - std::atan(wDefault / 2.0)) / 180.0 * pi / wDefault,
+         Stability::Limit,
+         0,
+         1,
+         nan},
+        {"third order",
+         {"L=2/(p*(p+1)*(p+2))"},
+         0,
+         0,
+         Db(3.0),
+         std::sqrt(2.0),
+         pmThird,
+         wThird,
+         pmThird / 180.0 * pi / wThird,
+         Stability::Limit,
+         0,
+         1,
+         nan},
+        {"pure delay",
+         {"L=1/p"},
+         0.5,
+         0,
+         Db(pi),
+         pi,
+         Deg(pi / 2.0 - 0.5),
+         1.0,
+         pi / 2.0 - 0.5,
+         Stability::Limit,
+         0,
+         1,
+         nan},
+        {"discrete",
+         {"L=0.5/(z-1)"},
+         0,
+         0.1,
+         Db(4.0),
+         pi / 0.1,
+         90.0 - Deg(std::asin(0.25)),
+         wDiscrete,
+         (pi / 2.0 - std::asin(0.25)) / wDiscrete,
+         Stability::Limit,
+         0,
+         1,
+         nan},
+        {"unstable open loop",
+         {"L=2/(p-1)"},
+         0,
+         0,
+         nan,
+         nan,
+         60.0,
+         std::sqrt(3.0),
+         (pi / 3.0) / std::sqrt(3.0),
+         Stability::Unstable,
+         1,
+         0,
+         -2.0},
         {"pure integrator", {"L=1/p"}, 0, 0, nan, nan, 90.0, 1.0, pi / 2.0, Stability::Limit, 0, 1, nan},
-        {"all-pass, |L| = 1 everywhere", {"L=(1-p)/(1+p)"}, 0, 0, nan, nan, nan, nan, nan, Stability::Stable, 0, 0, 1.0},
+        {"all-pass, |L| = 1 everywhere",
+         {"L=(1-p)/(1+p)"},
+         0,
+         0,
+         nan,
+         nan,
+         nan,
+         nan,
+         nan,
+         Stability::Stable,
+         0,
+         0,
+         1.0},
     };
     const auto expectFigure = [](const std::optional<double>& got, double want, const char* name) {
         if (std::isnan(want)) {
@@ -97,7 +167,8 @@ TEST_F(AnalyseTest, OpenLoopMarginsAsTheTextbookGivesThem) {
         if (c.delay != 0) gTable.Transfers[k].delay = c.delay;
         if (c.period != 0) gTable.Kinds[k].period = c.period;
         const LoopAnalysis a = Analyse("L");
-        const auto at = [&](const std::optional<std::size_t>& i, bool delay, bool w) -> std::optional<double> {
+        const auto at = [&](const std::optional<std::size_t>& i, bool delay,
+                            bool w) -> std::optional<double> {
             if (!i) return std::nullopt;
             const Crossover& crossing = a.crossovers[*i];
             return w ? crossing.w : delay ? crossing.delayMargin : crossing.margin;
@@ -207,17 +278,23 @@ TEST_F(AnalyseTest, DiscreteClosedLoop) {
 }
 
 TEST_F(AnalyseTest, PolesZerosAndStabilityByKind) {
-    struct Case { const char* formula; int zeros, poles; Stability stability; int unstable; bool multiple; };
+    struct Case {
+        const char* formula;
+        int zeros, poles;
+        Stability stability;
+        int unstable;
+        bool multiple;
+    };
     const Case cases[] = {
         {"(p-1)/((p+1)*(p+2))", 1, 2, Stability::Stable, 0, false},
         {"1/(p*p+1)", 0, 2, Stability::Limit, 0, false},
-        {"1/(p*p)", 0, 1, Stability::Unstable, 0, true},          // a double integrator
+        {"1/(p*p)", 0, 1, Stability::Unstable, 0, true},  // a double integrator
         {"1/((p*p+1)*(p*p+1))", 0, 2, Stability::Unstable, 0, true},
         {"1/((p-1)*(p-2)*(p+3))", 0, 3, Stability::Unstable, 2, false},
-        {"1/(1-0.5/z)", 1, 1, Stability::Stable, 0, false},      // z/(z - 0.5): a zero at 0
+        {"1/(1-0.5/z)", 1, 1, Stability::Stable, 0, false},  // z/(z - 0.5): a zero at 0
         {"1/(1-2/z)", 1, 1, Stability::Unstable, 1, false},
         {"1/(z*z+1)", 0, 2, Stability::Limit, 0, false},
-        {"1/(z*z*z)", 0, 1, Stability::Stable, 0, false},        // a triple pole at z = 0
+        {"1/(z*z*z)", 0, 1, Stability::Stable, 0, false},  // a triple pole at z = 0
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.formula);
@@ -228,13 +305,17 @@ TEST_F(AnalyseTest, PolesZerosAndStabilityByKind) {
         EXPECT_EQ(a.unstablePoles, c.unstable);
         EXPECT_EQ(a.multipleLimitPoles, c.multiple);
         for (std::size_t i = 1; i < a.poles.size(); ++i) {
-            EXPECT_LE(a.poles[i - 1].naturalPulsation.value_or(INFINITY), a.poles[i].naturalPulsation.value_or(INFINITY));
+            EXPECT_LE(a.poles[i - 1].naturalPulsation.value_or(INFINITY),
+                      a.poles[i].naturalPulsation.value_or(INFINITY));
         }
     }
 }
 
 TEST_F(AnalyseTest, FailuresAreShownAndReturned) {
-    struct Case { const char* formula; const char* message; };
+    struct Case {
+        const char* formula;
+        const char* message;
+    };
     const Case cases[] = {
         {"(p+1", "Mauvais Parenthesage"},
         {"", "Instruction Vide"},

@@ -47,9 +47,12 @@ protected:
 TEST_F(CompileTest, ResultKindCodes) {
     Define("G", "1/(p+1)");
     Define("H", "1/(1-0.5/z)", DiscreteKind, 0.1);
-    struct Case { const char* formula; int code; };
-    const Case cases[] = {{"W", ContinuousKind}, {"10", ContinuousKind}, {"Z", DiscreteKind},
-                          {"H*H", DiscreteKind}, {"G+H", MixedKind}, {"_NG*_DH", MixedKind},
+    struct Case {
+        const char* formula;
+        int code;
+    };
+    const Case cases[] = {{"W", ContinuousKind},     {"10", ContinuousKind}, {"Z", DiscreteKind},
+                          {"H*H", DiscreteKind},     {"G+H", MixedKind},     {"_NG*_DH", MixedKind},
                           {"2*PI*P", ContinuousKind}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.formula);
@@ -109,9 +112,16 @@ TEST_F(CompileTest, NamesOfTheTable) {
 }
 
 TEST_F(CompileTest, EvaluationCancelsCommonPowersOfTheVariable) {
-    struct Case { const char* formula; int numDegree; int denDegree; int kind; };
-    const Case cases[] = {{"P/P", 0, 0, ContinuousKind}, {"P*P/P", 1, 0, ContinuousKind},
-                          {"Z", 0, 1, DiscreteKind}, {"10", 0, 0, ContinuousKind}};
+    struct Case {
+        const char* formula;
+        int numDegree;
+        int denDegree;
+        int kind;
+    };
+    const Case cases[] = {{"P/P", 0, 0, ContinuousKind},
+                          {"P*P/P", 1, 0, ContinuousKind},
+                          {"Z", 0, 1, DiscreteKind},
+                          {"10", 0, 0, ContinuousKind}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.formula);
         Transfer t;

@@ -37,7 +37,11 @@ protected:
 };
 
 TEST_F(InspectorTest, FillNameComboKeepsOrReplacesTheText) {
-    struct Case { const char* remembered; int selected; const char* text; };
+    struct Case {
+        const char* remembered;
+        int selected;
+        const char* text;
+    };
     const Case cases[] = {{"C", 1, "C"}, {"X", -1, "G"}, {"", -1, "G"}, {"g", -1, "G"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.remembered);

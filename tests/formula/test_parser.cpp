@@ -59,15 +59,18 @@ protected:
 };
 
 TEST_F(ParserTest, CompilesIntoThreeAddressInstructions) {
-    struct Case { const char* formula; const char* instructions; };
+    struct Case {
+        const char* formula;
+        const char* instructions;
+    };
     const Case cases[] = {
         {"1/p/(p+2)", "?1:=P+2;?2:=1/P;?2:=?2/?1;?3:=?2"},
-        {"A*B+A*B", "?1:=A*B;?2:=?1+?1"},              // a repeated term is computed once
-        {"(P+1)*(P+1)", "?1:=P+1;?2:=?1*?1;?3:=?2"},   // and so is a repeated group
-        {"A-B-C", "?1:=A-B;?1:=?1-C"},                 // left associative
+        {"A*B+A*B", "?1:=A*B;?2:=?1+?1"},             // a repeated term is computed once
+        {"(P+1)*(P+1)", "?1:=P+1;?2:=?1*?1;?3:=?2"},  // and so is a repeated group
+        {"A-B-C", "?1:=A-B;?1:=?1-C"},                // left associative
         {"A/B/C", "?1:=A/B;?1:=?1/C;?2:=?1"},
         {"-A", "?1:=A;?1:=-?1"},
-        {"-A+B", "?1:=-A;?1:=?1+B"},                   // the sign belongs to the first term only
+        {"-A+B", "?1:=-A;?1:=?1+B"},  // the sign belongs to the first term only
         {"-1+P", "?1:=-1;?1:=?1+P"},
         {"-A*B+C", "?1:=A*B;?2:=-?1;?2:=?2+C"},
         {"(-A)+B", "?1:=A;?1:=-?1;?2:=?1+B"},
@@ -78,7 +81,7 @@ TEST_F(ParserTest, CompilesIntoThreeAddressInstructions) {
         {"1E3", "?1:=1000"},
         {"2e+1-a", "?1:=20-A"},
         {".5+5.", "?1:=0.5+5"},
-        {"A + b", "?1:=A+B"},                          // blanks removed, upper-cased
+        {"A + b", "?1:=A+B"},  // blanks removed, upper-cased
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.formula);
@@ -87,7 +90,10 @@ TEST_F(ParserTest, CompilesIntoThreeAddressInstructions) {
 }
 
 TEST_F(ParserTest, RefusesWithTheExactMessage) {
-    struct Case { const char* formula; const char* message; };
+    struct Case {
+        const char* formula;
+        const char* message;
+    };
     const Case cases[] = {
         {"", "Instruction Vide"},
         {"   ", "Instruction Vide"},
@@ -107,7 +113,7 @@ TEST_F(ParserTest, RefusesWithTheExactMessage) {
         {"*A", " Erreur De syntaxe"},
         {"P+1)", " Erreur De syntaxe"},
         {"X", " Erreur De syntaxe"},
-        {"K1E+2", " Erreur De syntaxe"},              // read as the exponent of a number
+        {"K1E+2", " Erreur De syntaxe"},  // read as the exponent of a number
         {"G_N", " Erreur De syntaxe"},
     };
     for (const Case& c : cases) {
@@ -139,10 +145,14 @@ TEST_F(ParserTest, NthOperandSplitsAtEveryOperator) {
 
 TEST_F(ParserTest, AnyTextGetsAnAnswer) {
     // Long, nested and odd texts end with a result or a message, never a crash or a hang.
-    const std::string texts[] = {std::string(300, '('), std::string(120, '(') + "P" + std::string(120, ')'),
-                                 std::string(254, '-') + "P", std::string(255, '9') + "E+9",
-                                 "(((((((((((((((((((((((((((((((((((((((((((((((((((P)))))))))))))))))))))))))))))))))))))))))))))))))))",
-                                 std::string("P\0Q", 3), "\xE9\xFF"};
+    const std::string texts[] = {std::string(300, '('),
+                                 std::string(120, '(') + "P" + std::string(120, ')'),
+                                 std::string(254, '-') + "P",
+                                 std::string(255, '9') + "E+9",
+                                 "(((((((((((((((((((((((((((((((((((((((((((((((((((P)))))))))))))))))))))))"
+                                 "))))))))))))))))))))))))))))",
+                                 std::string("P\0Q", 3),
+                                 "\xE9\xFF"};
     for (const std::string& text : texts) {
         const std::string result = Parse(text);
         EXPECT_FALSE(result.empty());

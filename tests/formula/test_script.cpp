@@ -42,11 +42,22 @@ TEST_F(ScriptTest, DescriptionAsTheInspectorListsIt) {
     ASSERT_EQ(ExecuteScript({"G=1/p/(p+2)", "D=1-0.5/z", "E=-(2+p)"}).failedLine, 0);
     gTable.Kinds[2].kind = DiscreteKind;
     gTable.Kinds[2].period = 0.1;
-    const std::vector<std::string> g = {"Type du Transfert : CONTINU", "RETARD (S):0", Cp("Numerateur de degré 0"),
-                                        " 1", Cp("Dénominateur de degré 2"), " 0", "+2.p^1", "+1.p^2"};
+    const std::vector<std::string> g = {"Type du Transfert : CONTINU",
+                                        "RETARD (S):0",
+                                        Cp("Numerateur de degré 0"),
+                                        " 1",
+                                        Cp("Dénominateur de degré 2"),
+                                        " 0",
+                                        "+2.p^1",
+                                        "+1.p^2"};
     EXPECT_EQ(DescribeTransfer(gTable.Transfers[1], gTable.Kinds[1]), g);
-    const std::vector<std::string> d = {"Type du Transfert : DISCRET", " Periode Ech. (S):0.1", Cp("Numerateur de degré 1"),
-                                        " 1", "-0.5.z^-1", Cp("Dénominateur de degré 0"), " 1"};
+    const std::vector<std::string> d = {"Type du Transfert : DISCRET",
+                                        " Periode Ech. (S):0.1",
+                                        Cp("Numerateur de degré 1"),
+                                        " 1",
+                                        "-0.5.z^-1",
+                                        Cp("Dénominateur de degré 0"),
+                                        " 1"};
     EXPECT_EQ(DescribeTransfer(gTable.Transfers[2], gTable.Kinds[2]), d);
     const std::vector<std::string> e = DescribeTransfer(gTable.Transfers[3], gTable.Kinds[3]);
     EXPECT_EQ(e[3], "-2");
@@ -66,21 +77,24 @@ TEST_F(ScriptTest, LinesAreNormalisedBeforeAnything) {
 
 // Every refusal says why, so the box can show it under the line's number.
 TEST_F(ScriptTest, FailingLinesAndTheirReasons) {
-    struct Case { const char* line; const char* reason; };
+    struct Case {
+        const char* line;
+        const char* reason;
+    };
     const Case cases[] = {
         {"=5", "Affectation sans destination : NOM=formule"},
         {"G", "Affectation sans destination : NOM=formule"},
         {"1G=2", "Destination incorrecte : 1G"},
         {"G_1=2", "Destination incorrecte : G_1"},  // "_" is not allowed in a destination
         {"P=1", "Nom r\xE9serv\xE9 : P"},
-        {"z=1", "Nom r\xE9serv\xE9 : Z"},               // upper-cased first
+        {"z=1", "Nom r\xE9serv\xE9 : Z"},  // upper-cased first
         {"W=1", "Nom r\xE9serv\xE9 : W"},
         {"PI=3", "Nom r\xE9serv\xE9 : PI"},
         {"G=", "Instruction Vide"},
         {"G=1=2", "Erreur de Syntaxe"},
         {"G=(", " Erreur De syntaxe"},
         {"G=(P+1", "Mauvais Parenthesage"},
-        {"G=X", " Erreur De syntaxe"},                // X is not in the table
+        {"G=X", " Erreur De syntaxe"},  // X is not in the table
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -143,7 +157,8 @@ TEST_F(ScriptTest, DegreeOverflowAndFloatFaultsStoreNothing) {
     std::string tooHigh = "G=P";
     for (int i = 0; i < 50; ++i) tooHigh += "*P";
     EXPECT_EQ(OKSaisieClick({"A=1", tooHigh}), "Erreur Ligne n 2");
-    EXPECT_EQ(sink.errors, (std::vector<std::string>{"Erreur dans Multiplication de Polynomes", "Erreur Ligne n 2"}));
+    EXPECT_EQ(sink.errors,
+              (std::vector<std::string>{"Erreur dans Multiplication de Polynomes", "Erreur Ligne n 2"}));
     EXPECT_EQ(FindTransfer("G"), 0);
 
     sink.errors.clear();

@@ -47,7 +47,8 @@ TEST_F(PlaceVerbTest, InitialScriptsSucceed) {
 }
 
 TEST_F(PlaceVerbTest, RefusalGoesToStderr) {
-    const std::string design = MemoFile("design.txt", "A=p*(p+2)\r\nB=18\r\nRF=1/(p+1)\r\nSF=p\r\nDBF=p*p*p*p*p\r\n");
+    const std::string design =
+        MemoFile("design.txt", "A=p*(p+2)\r\nB=18\r\nRF=1/(p+1)\r\nSF=p\r\nDBF=p*p*p*p*p\r\n");
     EXPECT_EQ(Run({"place", "--design", design}), 1);
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(err.str(), "Placement de poles impossible : RF NON POLYNOMIAL\n");
@@ -68,9 +69,9 @@ TEST_F(PlaceVerbTest, CommonFactorIsRefused) {
 
 // RF = 1 joins a design in z^-1; R and S come back discrete.
 TEST_F(PlaceVerbTest, ConstantJoinsADiscreteDesign) {
-    const std::string design = MemoFile(
-        "design.txt",
-        "A=1-1.5/Z+0.7/Z/Z\nB=0.5/Z+0.25/Z/Z\nSF=1-1/Z\nRF=1\nDBF=(1-0.5/Z)*(1-0.5/Z)*(1-0.4/Z)*(1-0.3/Z)*(1-0.2/Z)\n");
+    const std::string design = MemoFile("design.txt",
+                                        "A=1-1.5/Z+0.7/Z/Z\nB=0.5/Z+0.25/Z/Z\nSF=1-1/Z\nRF=1\nDBF=(1-0.5/"
+                                        "Z)*(1-0.5/Z)*(1-0.4/Z)*(1-0.3/Z)*(1-0.2/Z)\n");
     EXPECT_EQ(Run({"place", "--design", design, "--json"}), 0);
     EXPECT_EQ(err.str(), "");
     const std::string text = out.str();
@@ -86,12 +87,15 @@ TEST_F(PlaceVerbTest, ConstantJoinsADiscreteDesign) {
 TEST_F(PlaceVerbTest, LineErrorCarriesTheBrokenBar) {
     const std::string design = MemoFile("design.txt", "A=p*(p+2)\nB=18\n3X=1\n");
     EXPECT_EQ(Run({"place", "--design", design}), 1);
-    EXPECT_EQ(err.str(), "Erreur Ligne n\xC2\xA6" "3\nDestination incorrecte : 3X\n");  // ¦ in UTF-8
+    EXPECT_EQ(err.str(),
+              "Erreur Ligne n\xC2\xA6"
+              "3\nDestination incorrecte : 3X\n");  // ¦ in UTF-8
 }
 
 // --line runs before the design, which then only needs what it does not find already.
 TEST_F(PlaceVerbTest, LeadingOptionsAndOwnScripts) {
-    const std::string design = MemoFile("design.txt", "A=p*(p+2)\nSF=p\nRF=1\nDBF=(p+1)*(p+2)*(p+3)*(p+4)*(p+5)\n");
+    const std::string design =
+        MemoFile("design.txt", "A=p*(p+2)\nSF=p\nRF=1\nDBF=(p+1)*(p+2)*(p+3)*(p+4)*(p+5)\n");
     const std::string results = MemoFile("results.txt", "K=R/S\n");
     EXPECT_EQ(Run({"place", "--line", "B=18", "--design", design, "--results", results, "--json"}), 0);
     EXPECT_EQ(err.str(), "");

@@ -140,7 +140,9 @@ TEST_F(PlacementCommandTest, FailingDesignLineStopsThere) {
     scripts.MemoPlacementDePoles.insert(scripts.MemoPlacementDePoles.begin() + 2, "3X=1");
     const PlacementOutcome outcome = DeterminerCRRfSSfparplacementdepoles1Click(scripts);
     EXPECT_EQ(outcome.message, Cp("Erreur Ligne n¦3"));
-    EXPECT_EQ(outcome.message, "Erreur Ligne n\xA6" "3");
+    EXPECT_EQ(outcome.message,
+              "Erreur Ligne n\xA6"
+              "3");
     EXPECT_EQ(outcome.reason, "Destination incorrecte : 3X");
     EXPECT_EQ(sink.errors, std::vector<std::string>{outcome.message + "\nDestination incorrecte : 3X"});
     EXPECT_EQ(gTable.Count, 2);  // A and B
@@ -166,7 +168,8 @@ TEST_F(PlacementCommandTest, FullTableStopsAtTheUnitScript) {
     const PlacementOutcome outcome = DeterminerCRRfSSfparplacementdepoles1Click(PlacementScripts{});
     ASSERT_EQ(gTable.Count, MaxTransfers);
     EXPECT_EQ(outcome.message, Cp("Erreur Ligne n¦1"));
-    EXPECT_EQ(sink.errors, std::vector<std::string>{outcome.message + "\nTable des transferts pleine (50 noms)"});
+    EXPECT_EQ(sink.errors,
+              std::vector<std::string>{outcome.message + "\nTable des transferts pleine (50 noms)"});
     EXPECT_FALSE(outcome.stored);
     EXPECT_EQ(FindTransfer("R"), 0);
     EXPECT_EQ(FindTransfer("S"), 0);
@@ -198,16 +201,21 @@ TEST_F(PlacementCommandTest, DesignsPlaceTheirPoles) {
     const Case cases[] = {
         {"discrete, RF = Z/Z",
          {"A=(1-0.5/Z)*(1-0.9/Z)", "B=0.2/Z", "RF=Z/Z", "SF=1-1/Z",
-          "DBF=(1-0.3/Z)*(1-0.3/Z)*(1-0.2/Z)*(1-0.1/Z)*(1-0.4/Z)"}, DiscreteKind},
+          "DBF=(1-0.3/Z)*(1-0.3/Z)*(1-0.2/Z)*(1-0.1/Z)*(1-0.4/Z)"},
+         DiscreteKind},
         {"discrete, RF = 1",
          {"A=1-1.5/Z+0.7/Z/Z", "B=0.5/Z+0.25/Z/Z", "RF=1", "SF=1-1/Z",
-          "DBF=(1-0.5/Z)*(1-0.5/Z)*(1-0.4/Z)*(1-0.3/Z)*(1-0.2/Z)"}, DiscreteKind},
+          "DBF=(1-0.5/Z)*(1-0.5/Z)*(1-0.4/Z)*(1-0.3/Z)*(1-0.2/Z)"},
+         DiscreteKind},
         {"discrete, constant B and RF",
-         {"A=1-0.5/Z", "B=18", "RF=1", "SF=1-1/Z", "DBF=(1-0.2/Z)*(1-0.2/Z)*(1-0.2/Z)"}, DiscreteKind},
-        {"continuous, RF = Z/Z", {"A=p*(p+2)", "B=18", "RF=Z/Z", "SF=p", "DBF=(p+1)*(p+2)*(p+3)*(p+4)*(p+5)"},
+         {"A=1-0.5/Z", "B=18", "RF=1", "SF=1-1/Z", "DBF=(1-0.2/Z)*(1-0.2/Z)*(1-0.2/Z)"},
+         DiscreteKind},
+        {"continuous, RF = Z/Z",
+         {"A=p*(p+2)", "B=18", "RF=Z/Z", "SF=p", "DBF=(p+1)*(p+2)*(p+3)*(p+4)*(p+5)"},
          ContinuousKind},
         // A and B share the root -1, and so does DBF.
-        {"common root in DBF", {"A=(p+1)*(p+2)", "B=p+1", "RF=1", "SF=1", "DBF=(p+1)*(p+4)*(p+5)*(p+6)"},
+        {"common root in DBF",
+         {"A=(p+1)*(p+2)", "B=p+1", "RF=1", "SF=1", "DBF=(p+1)*(p+4)*(p+5)*(p+6)"},
          ContinuousKind},
     };
     for (const Case& c : cases) {
@@ -335,12 +343,12 @@ TEST_F(PlacementCommandTest, ExtremeCoefficientsNeverEndTheProgram) {
         {"A=p*p", "B=0", "RF=0", "SF=p", "DBF=p*p*p*p*p+1"},
         {"A=p*p", "B=1E-320", "RF=1", "SF=p", "DBF=p*p*p*p*p+1"},
         {"A=p*p+p", "B=p+1", "RF=1", "SF=1", "DBF=0*p*p*p*p+1"},
-        {"A=1E200*p*p+1", "B=1E-200*p+1", "RF=1E200*p+1", "SF=1E-200*p+1",
-         "DBF=1E200*p*p*p*p*p*p+1E-200"},
+        {"A=1E200*p*p+1", "B=1E-200*p+1", "RF=1E200*p+1", "SF=1E-200*p+1", "DBF=1E200*p*p*p*p*p*p+1E-200"},
     };
     // A failing result line ("Erreur Ligne n¦" + line) is known too.
     const std::vector<std::string> known = {
-        "", "Pb De calcul dans le placement de poles",
+        "",
+        "Pb De calcul dans le placement de poles",
         "Placement de poles impossible : A.Sf et B.Rf ont un facteur commun",
         Cp("Dépassement de capacité en virgule flottante"),
         Cp("Division par zéro en virgule flottante"),

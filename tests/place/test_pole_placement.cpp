@@ -50,8 +50,8 @@ std::map<std::string, Polynomial> ReadDesign(const std::string& path) {
 }
 
 // A·SF·S + B·RF·R.
-Polynomial ClosedLoop(const Polynomial& a, const Polynomial& b, const Polynomial& rf,
-                      const Polynomial& sf, const Polynomial& r, const Polynomial& s) {
+Polynomial ClosedLoop(const Polynomial& a, const Polynomial& b, const Polynomial& rf, const Polynomial& sf,
+                      const Polynomial& r, const Polynomial& s) {
     Polynomial left, right;
     EXPECT_EQ(PolyMul(a, sf, left), "");
     EXPECT_EQ(PolyMul(left, s, left), "");
@@ -105,10 +105,10 @@ TEST_F(PolePlacementTest, DefaultDesign) {
 
 // Non-unit leading coefficients everywhere, so every scale of the normalisation matters.
 TEST_F(PolePlacementTest, ScaledInputsKeepTheIdentity) {
-    const Polynomial a = Poly({-6, 1, 2});         // 2p² + p - 6
-    const Polynomial b = Poly({4, -3});            // -3p + 4
-    const Polynomial rf = Poly({1.5, 0.5});        // 0.5(p + 3)
-    const Polynomial sf = Poly({0.2, -0.7, 4});    // 4p² - 0.7p + 0.2
+    const Polynomial a = Poly({-6, 1, 2});                          // 2p² + p - 6
+    const Polynomial b = Poly({4, -3});                             // -3p + 4
+    const Polynomial rf = Poly({1.5, 0.5});                         // 0.5(p + 3)
+    const Polynomial sf = Poly({0.2, -0.7, 4});                     // 4p² - 0.7p + 0.2
     const Polynomial dbf = Poly({3, 17, 40, 52, 41, 20, 6, -2.5});  // degree 7 = 2·2 + 1 + 2
     Polynomial r, s;
     ASSERT_TRUE(PlacePoles(r, s, a, b, rf, sf, dbf));
@@ -132,8 +132,8 @@ TEST_F(PolePlacementTest, DegreeFiftyDesign) {
 // A·SF and B·RF share the root -1: no failure, the least-squares answer.
 TEST_F(PolePlacementTest, SingularSystemStillAnswers) {
     Polynomial r, s;
-    ASSERT_TRUE(PlacePoles(r, s, Poly({0, 1, 1}), Poly({1, 1}), Poly({1}), Poly({1}),
-                           Poly({1, 3, 3, 1, 0.5})));
+    ASSERT_TRUE(
+        PlacePoles(r, s, Poly({0, 1, 1}), Poly({1, 1}), Poly({1}), Poly({1}), Poly({1, 3, 3, 1, 0.5})));
     for (int i = 0; i <= r.degree; ++i) EXPECT_TRUE(std::isfinite(r.coeff[i]));
     for (int i = 0; i <= s.degree; ++i) EXPECT_TRUE(std::isfinite(s.coeff[i]));
     EXPECT_TRUE(sink.errors.empty());

@@ -21,7 +21,9 @@ inline void PrintTo(const Rgb& color, std::ostream* os) {
     *os << text;
 }
 
-inline void PrintTo(const PixelPoint& p, std::ostream* os) { *os << "(" << p.x << ", " << p.y << ")"; }
+inline void PrintTo(const PixelPoint& p, std::ostream* os) {
+    *os << "(" << p.x << ", " << p.y << ")";
+}
 
 namespace test {
 

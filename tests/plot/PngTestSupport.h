@@ -12,7 +12,7 @@ namespace qor::test {
 struct PngPicture {
     int width = 0;
     int height = 0;
-    std::uint32_t colorType = 0;  // PNG_FORMAT_* of the file as stored
+    std::uint32_t colorType = 0;        // PNG_FORMAT_* of the file as stored
     std::vector<std::uint32_t> pixels;  // row-major 0x00RRGGBB, as RasterCanvas::Pixels()
 };
 

@@ -85,7 +85,7 @@ TEST_F(CanvasTest, InvertModeComplementsAndDrawingTwiceRestores) {
         canvas.LineTo(9, 11);
     };
     figure();
-    EXPECT_EQ(canvas.Pixel(0, 3), ColorBlack);             // white inverted
+    EXPECT_EQ(canvas.Pixel(0, 3), ColorBlack);            // white inverted
     EXPECT_EQ(canvas.Pixel(3, 3), MakeRgb(255, 255, 0));  // blue inverted, whatever the pen colour
     figure();
     EXPECT_EQ(canvas.Pixels(), before);
@@ -116,11 +116,26 @@ TEST_F(CanvasTest, FillLeavesTheRightColumnAndBottomRow) {
 // (a line, a wide pen's extra lines, a dot, an inverted line, a fill) must still cover them.
 TEST_F(CanvasTest, WhiteFillsCoverWhatWasDrawnSinceTheClear) {
     const auto drawings = {
-        +[](RasterCanvas& c) { c.MoveTo(0, 3); c.LineTo(9, 3); },
-        +[](RasterCanvas& c) { c.SetPenWidth(3); c.MoveTo(0, 0); c.LineTo(9, 0); },
-        +[](RasterCanvas& c) { c.SetPenWidth(3); c.MoveTo(1, 1); c.LineTo(1, 9); },
+        +[](RasterCanvas& c) {
+            c.MoveTo(0, 3);
+            c.LineTo(9, 3);
+        },
+        +[](RasterCanvas& c) {
+            c.SetPenWidth(3);
+            c.MoveTo(0, 0);
+            c.LineTo(9, 0);
+        },
+        +[](RasterCanvas& c) {
+            c.SetPenWidth(3);
+            c.MoveTo(1, 1);
+            c.LineTo(1, 9);
+        },
         +[](RasterCanvas& c) { c.SetPixel(5, 5, ColorNavy); },
-        +[](RasterCanvas& c) { c.SetPenMode(PenMode::Invert); c.MoveTo(9, 9); c.LineTo(2, 2); },
+        +[](RasterCanvas& c) {
+            c.SetPenMode(PenMode::Invert);
+            c.MoveTo(9, 9);
+            c.LineTo(2, 2);
+        },
         +[](RasterCanvas& c) {
             c.SetBrush(Brush{ColorNavy, BrushStyle::Solid});
             c.FillRect(0, 0, 10, 10);

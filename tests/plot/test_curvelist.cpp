@@ -20,8 +20,8 @@ protected:
         PlotTest::TearDown();
     }
     void Add(void* data, int count, int type) {
-        ListAppend(list, CurveBlock{data, static_cast<std::uint16_t>(count),
-                                    static_cast<std::uint16_t>(type)});
+        ListAppend(list,
+                   CurveBlock{data, static_cast<std::uint16_t>(count), static_cast<std::uint16_t>(type)});
     }
     std::vector<double> ReadAll(long first) {
         std::vector<double> values;
@@ -52,7 +52,7 @@ TEST_F(CurveListTest, EveryReadableTypeConverts) {
     const std::int16_t i16[] = {-32768, 32767};
     const std::int32_t i32[] = {-7, 123456789};
     const float f32[] = {0.5f, -1e30f};
-    const unsigned char r48[] = {0x81, 0, 0, 0, 0, 0,  0x82, 0, 0, 0, 0, 0xA0,  0, 9, 9, 9, 9, 9};
+    const unsigned char r48[] = {0x81, 0, 0, 0, 0, 0, 0x82, 0, 0, 0, 0, 0xA0, 0, 9, 9, 9, 9, 9};
     const std::uint16_t u16[] = {65535, 1};
     // x87 extended: 64-bit mantissa with its integer bit, then sign and 15-bit exponent.
     const unsigned char r80Bytes[] = {0, 0, 0, 0, 0, 0, 0, 0xC0, 0xFD, 0xBF,   // -0.375
@@ -154,8 +154,7 @@ TEST_F(CurveListTest, InconsistentListsAreFatal) {
                  "TypeData inconnu dans CalculeMinMaxListe (Devovida),Arret Prog");
     ListFree(list);
     Add(text, 1, TypeText);
-    EXPECT_FATAL(CalculeMinMaxListe(1, min, max, list, 1, 1),
-                 "type de data inconnu dans CalculeMinMaxListe");
+    EXPECT_FATAL(CalculeMinMaxListe(1, min, max, list, 1, 1), "type de data inconnu dans CalculeMinMaxListe");
 }
 
 }  // namespace

@@ -74,8 +74,8 @@ TEST_F(DotFontTest, CharactersOutsideTheTableDrawTheDegreeSign) {
 TEST_F(DotFontTest, LayoutsPlaceTheGlyphs) {
     struct Case {
         std::int32_t h, v, d;
-        int x, y;        // reference point
-        int gx, gy;      // first glyph
+        int x, y;    // reference point
+        int gx, gy;  // first glyph
         int stepX, stepY;
     };
     const Case cases[] = {
@@ -126,9 +126,7 @@ TEST_F(DotFontTest, GlyphsLeavingThePaintAreaAreSkippedWhole) {
         {95, 10, true},   // right - 4
         {96, 10, false},  // right - 3: no partial glyph
         {10, 43, true},   // bottom - 6
-        {10, 44, false},
-        {-1, 10, false},
-        {10, -1, false},
+        {10, 44, false}, {-1, 10, false}, {10, -1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
@@ -162,9 +160,9 @@ TEST_F(DotFontTest, WriteNumberNudgesByLayout) {
         int dx, dy;
     };
     const Case cases[] = {
-        {TextLeft, TextTop, 3, 3},   {TextLeft, TextCentre, 0, 1},   {TextRight, TextBottom, -3, -3},
+        {TextLeft, TextTop, 3, 3},      {TextLeft, TextCentre, 0, 1},    {TextRight, TextBottom, -3, -3},
         {TextRight, TextCentre, 0, -1}, {TextCentre, TextBottom, -1, 0}, {TextCentre, TextTop, 1, 0},
-        {TextLeft, TextBottom, 0, 0}, {TextCentre, TextCentre, 0, 0}, {TextRight, TextTop, 0, 0},
+        {TextLeft, TextBottom, 0, 0},   {TextCentre, TextCentre, 0, 0},  {TextRight, TextTop, 0, 0},
     };
     RealDigits = 5;
     for (const Case& c : cases) {

@@ -52,13 +52,24 @@ protected:
     }
     void Draw(Call& c) { Draw(canvas, c); }
     static void Draw(Canvas& surface, Call& c) {
-        const PlotRequest request{.xDataFlag = c.xDataFlag, .autoScale = c.autoScale,
-                                  .xMin = c.xmin, .xMax = c.xmax, .yMin = c.ymin, .yMax = c.ymax,
-                                  .relLeft = c.relLeft, .relRight = c.relRight,
-                                  .relBottom = c.relBottom, .relTop = c.relTop, .first = 1,
+        const PlotRequest request{.xDataFlag = c.xDataFlag,
+                                  .autoScale = c.autoScale,
+                                  .xMin = c.xmin,
+                                  .xMax = c.xmax,
+                                  .yMin = c.ymin,
+                                  .yMax = c.ymax,
+                                  .relLeft = c.relLeft,
+                                  .relRight = c.relRight,
+                                  .relBottom = c.relBottom,
+                                  .relTop = c.relTop,
+                                  .first = 1,
                                   .last = static_cast<std::int32_t>(c.y.size()),
-                                  .lineStyle = c.lineStyle, .xGrid = c.xGrid, .yGrid = c.yGrid,
-                                  .xStep = c.xStep, .yStep = c.yStep, .xKind = c.xKind,
+                                  .lineStyle = c.lineStyle,
+                                  .xGrid = c.xGrid,
+                                  .yGrid = c.yGrid,
+                                  .xStep = c.xStep,
+                                  .yStep = c.yStep,
+                                  .xKind = c.xKind,
                                   .yKind = c.yKind};
         NewDessine(surface, request, c.x.empty() ? nullptr : c.x.data(), c.y.data(), TypeReal64);
     }
@@ -113,8 +124,11 @@ TEST_F(PlotEngineTest, EmptyOrMisplacedRectanglesDrawNothing) {
         SCOPED_TRACE(k.what);
         gText.PaintArea = k.area;
         RasterCanvas surface(101, 101);
-        Call c{.relLeft = k.relLeft, .relRight = k.relRight, .relBottom = k.relBottom,
-               .relTop = k.relTop, .y = {1, 2, 3}};
+        Call c{.relLeft = k.relLeft,
+               .relRight = k.relRight,
+               .relBottom = k.relBottom,
+               .relTop = k.relTop,
+               .y = {1, 2, 3}};
         Draw(surface, c);
         EXPECT_TRUE(InkedPixels(surface).empty());
     }
@@ -143,8 +157,17 @@ TEST_F(PlotEngineTest, AutomaticStepsRoundTheBoundsOntoTheGrid) {
         SCOPED_TRACE(k.lo);
         canvas.Clear(ColorWhite);
         gPlot.decorations = true;
-        Call c{.xmin = k.lo, .xmax = k.hi, .ymin = 0, .ymax = 1, .relLeft = 0.1, .relRight = 0.9,
-               .relBottom = 0.1, .relTop = 0.9, .x = {k.lo}, .y = {-5}, .xGrid = AutomaticStep};
+        Call c{.xmin = k.lo,
+               .xmax = k.hi,
+               .ymin = 0,
+               .ymax = 1,
+               .relLeft = 0.1,
+               .relRight = 0.9,
+               .relBottom = 0.1,
+               .relTop = 0.9,
+               .x = {k.lo},
+               .y = {-5},
+               .xGrid = AutomaticStep};
         Draw(c);
         EXPECT_DOUBLE_EQ(Current().xStep, k.step);
         EXPECT_DOUBLE_EQ(Current().xMin, k.roundedLo);
@@ -161,16 +184,24 @@ TEST_F(PlotEngineTest, AutomaticStepsRoundTheBoundsOntoTheGrid) {
 TEST_F(PlotEngineTest, StepTooSmallForTheRangeSwitchesTheGridOff) {
     UseArea(501, 301);
     gPlot.decorations = true;
-    Call c{.ymin = 0.37, .ymax = 9.2, .relLeft = 0.1, .relRight = 0.9, .relBottom = 0.1,
-           .relTop = 0.9, .y = {-5}, .yGrid = 1, .yStep = 0.1, .yKind = 51};
+    Call c{.ymin = 0.37,
+           .ymax = 9.2,
+           .relLeft = 0.1,
+           .relRight = 0.9,
+           .relBottom = 0.1,
+           .relTop = 0.9,
+           .y = {-5},
+           .yGrid = 1,
+           .yStep = 0.1,
+           .yKind = 51};
     c.xDataFlag = 0;
     Draw(c);
     EXPECT_EQ(Current().yGrid, 0);
     EXPECT_EQ(Current().yMin, 0.37);
     EXPECT_EQ(Current().yMax, 9.2);
-    EXPECT_EQ(test::CountColor(canvas, ColorGray, 52, 33, 448, 268), 0);   // no grid lines
-    EXPECT_EQ(test::CountColor(canvas, ColorNavy, 0, 40, 49, 255), 0);     // no inner labels
-    EXPECT_GT(test::CountColor(canvas, ColorNavy, 0, 255, 49, 275), 0);    // the end labels
+    EXPECT_EQ(test::CountColor(canvas, ColorGray, 52, 33, 448, 268), 0);  // no grid lines
+    EXPECT_EQ(test::CountColor(canvas, ColorNavy, 0, 40, 49, 255), 0);    // no inner labels
+    EXPECT_GT(test::CountColor(canvas, ColorNavy, 0, 255, 49, 275), 0);   // the end labels
     EXPECT_GT(test::CountColor(canvas, ColorNavy, 0, 25, 49, 40), 0);
 }
 
@@ -184,8 +215,15 @@ TEST_F(PlotEngineTest, DegenerateRangesAreWidened) {
 
     // At 1e20 a widening by 1e-9 is lost; the range is widened relatively instead, and the
     // bound rounding on it ends.
-    Call big{.xmin = 1e20, .xmax = 1e20, .ymin = 1e20, .ymax = 1e20, .x = {1e20}, .y = {1e20},
-             .lineStyle = StyleDots, .xGrid = AutomaticStep, .yGrid = AutomaticStep};
+    Call big{.xmin = 1e20,
+             .xmax = 1e20,
+             .ymin = 1e20,
+             .ymax = 1e20,
+             .x = {1e20},
+             .y = {1e20},
+             .lineStyle = StyleDots,
+             .xGrid = AutomaticStep,
+             .yGrid = AutomaticStep};
     Draw(big);
     EXPECT_LT(Current().yMin, Current().yMax);
     EXPECT_TRUE(std::isfinite(Current().xScale));
@@ -213,8 +251,15 @@ TEST_F(PlotEngineTest, OddBoundsAndStepsEndWithoutFault) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         canvas.Clear(ColorWhite);
-        Call c{.xmin = k.xmin, .xmax = k.xmax, .x = {1, 5, 9}, .y = {1, 50, 99},
-               .xGrid = k.grid, .yGrid = 1, .xStep = k.step, .yStep = 10, .xKind = 51,
+        Call c{.xmin = k.xmin,
+               .xmax = k.xmax,
+               .x = {1, 5, 9},
+               .y = {1, 50, 99},
+               .xGrid = k.grid,
+               .yGrid = 1,
+               .xStep = k.step,
+               .yStep = 10,
+               .xKind = 51,
                .yKind = 51};
         Draw(c);
         EXPECT_TRUE(std::isfinite(Current().xMin));
@@ -245,13 +290,19 @@ TEST_F(PlotEngineTest, LineStyles) {
     const std::vector<Px> triangle = Polyline({{10, 90}, {60, 90}, {35, 50}, {10, 90}});
     std::vector<Px> openTriangle = Polyline({{60, 90}, {35, 50}});
     const Case cases[] = {
-        {"polyline ends on its last pixel", StylePolyline, {10, 20, 30}, {10, 10, 30},
+        {"polyline ends on its last pixel",
+         StylePolyline,
+         {10, 20, 30},
+         {10, 10, 30},
          [] {
              auto p = Polyline({{10, 90}, {20, 90}, {30, 70}});
              p.push_back({30, 70});
              return Sorted(p);
          }()},
-        {"steps: across, then down", StyleSteps, {10, 20}, {50, 60},
+        {"steps: across, then down",
+         StyleSteps,
+         {10, 20},
+         {50, 60},
          [] {
              std::vector<Px> p;
              for (int x = 10; x <= 20; ++x) p.push_back({x, 50});
@@ -259,10 +310,12 @@ TEST_F(PlotEngineTest, LineStyles) {
              return Sorted(p);
          }()},
         {"closed polyline", StyleClosed, {10, 60, 35}, {10, 10, 50}, Sorted(triangle)},
-        {"closed, first point outside", StyleClosed, {-5, 60, 35}, {10, 10, 50},
-         Sorted(openTriangle)},
+        {"closed, first point outside", StyleClosed, {-5, 60, 35}, {10, 10, 50}, Sorted(openTriangle)},
         {"dots", StyleDots, {10, 20, 30}, {10, 10, 30}, {{30, 70}, {10, 90}, {20, 90}}},
-        {"crosses of three pixels", StyleCrosses, {50, 70}, {50, 50},
+        {"crosses of three pixels",
+         StyleCrosses,
+         {50, 70},
+         {50, 50},
          {{50, 49}, {70, 49}, {49, 50}, {50, 50}, {69, 50}, {70, 50}}},
         {"other styles skip the last cross", 5, {50, 70}, {50, 50}, {{50, 49}, {49, 50}, {50, 50}}},
         {"a cross on the frame loses its arm outside", StyleCrosses, {0}, {50}, {{0, 49}, {0, 50}}},
@@ -300,8 +353,11 @@ TEST_F(PlotEngineTest, NonFiniteDataIsClampedOrSkipped) {
     canvas.Clear(ColorWhite);
 
     // Bounds from the data: the arrays are clamped in place.
-    Call automatic{.autoScale = 1, .x = {1, 2, 3, 4, 5}, .y = {1, NaN, 3, Inf, -Inf},
-                   .xGrid = AutomaticStep, .yGrid = AutomaticStep};
+    Call automatic{.autoScale = 1,
+                   .x = {1, 2, 3, 4, 5},
+                   .y = {1, NaN, 3, Inf, -Inf},
+                   .xGrid = AutomaticStep,
+                   .yGrid = AutomaticStep};
     gPlot.decorations = true;
     Draw(automatic);
     EXPECT_EQ(automatic.y, (std::vector<double>{1, 1e300, 3, 1e300, -1e300}));
@@ -315,9 +371,17 @@ TEST_F(PlotEngineTest, OnlyPointsPresentInTheListsAreRead) {
     CurveList xList;
     CurveList yList;
     ListAppend(yList, CurveBlock{y, 3, TypeReal64});
-    const PlotRequest request{.xDataFlag = 0, .xMax = 100, .yMax = 100, .relLeft = 0,
-                              .relRight = 1, .relBottom = 0, .relTop = 1, .last = 40,
-                              .lineStyle = StyleDots, .xKind = 0, .yKind = 0};
+    const PlotRequest request{.xDataFlag = 0,
+                              .xMax = 100,
+                              .yMax = 100,
+                              .relLeft = 0,
+                              .relRight = 1,
+                              .relBottom = 0,
+                              .relTop = 1,
+                              .last = 40,
+                              .lineStyle = StyleDots,
+                              .xKind = 0,
+                              .yKind = 0};
     DessineListe(canvas, request, xList, yList);
     EXPECT_EQ(InkedPixels(canvas), (std::vector<Px>{{3, 70}, {2, 80}, {1, 90}}));
     EXPECT_EQ(Current().last, 40);
@@ -331,15 +395,23 @@ TEST_F(PlotEngineTest, EndLabelsFollowTheKindsAndLabelPlacement) {
         bool xLabels;
         int yLabels;  // 0 none, 2 left of the frame, 1 inside
     };
-    const Case cases[] = {{LabelsLeft, true, 2}, {LabelsInside, true, 1}, {NoLabels, false, 0},
-                          {7, true, 0}};
+    const Case cases[] = {{LabelsLeft, true, 2}, {LabelsInside, true, 1}, {NoLabels, false, 0}, {7, true, 0}};
     for (const Case& k : cases) {
         SCOPED_TRACE(static_cast<int>(k.placement));
         gPlot.LabelPlacement = k.placement;
         gPlot.decorations = true;
-        Call c{.xmin = std::log(0.1), .xmax = std::log(100.0), .ymin = -2.5, .ymax = 7,
-               .relLeft = 0.1, .relRight = 0.9, .relBottom = 0.1, .relTop = 0.9, .x = {0},
-               .y = {99}, .xKind = AxisExp, .yKind = AxisLinear};
+        Call c{.xmin = std::log(0.1),
+               .xmax = std::log(100.0),
+               .ymin = -2.5,
+               .ymax = 7,
+               .relLeft = 0.1,
+               .relRight = 0.9,
+               .relBottom = 0.1,
+               .relTop = 0.9,
+               .x = {0},
+               .y = {99},
+               .xKind = AxisExp,
+               .yKind = AxisLinear};
         RasterCanvas labelled(501, 301);
         Draw(labelled, c);
 
@@ -373,8 +445,17 @@ TEST_F(PlotEngineTest, GridLabelsSnapToZero) {
     UseArea(501, 301);
     gPlot.decorations = true;
     // From -0.6 by 0.1 the sixth grid value computes as 1.1e-16; it prints as 0.
-    Call c{.xmin = -0.6, .xmax = 0.6, .ymin = 0, .ymax = 1, .relLeft = 0.1, .relRight = 0.9,
-           .relBottom = 0.1, .relTop = 0.9, .x = {0}, .y = {9}, .xGrid = AutomaticStep,
+    Call c{.xmin = -0.6,
+           .xmax = 0.6,
+           .ymin = 0,
+           .ymax = 1,
+           .relLeft = 0.1,
+           .relRight = 0.9,
+           .relBottom = 0.1,
+           .relTop = 0.9,
+           .x = {0},
+           .y = {9},
+           .xGrid = AutomaticStep,
            .xKind = AxisLinear + AxisGridLabels};
     Draw(c);
     ASSERT_DOUBLE_EQ(Current().xStep, 0.1);
@@ -391,8 +472,17 @@ TEST_F(PlotEngineTest, GridLabelsSnapToZero) {
 TEST_F(PlotEngineTest, GridLinesAndTheirLabels) {
     UseArea(501, 301);
     gPlot.decorations = true;
-    Call c{.xmin = 0, .xmax = 1, .ymin = 0, .ymax = 10, .relLeft = 0.1, .relRight = 0.9,
-           .relBottom = 0.1, .relTop = 0.9, .x = {5}, .y = {99}, .yGrid = AutomaticStep,
+    Call c{.xmin = 0,
+           .xmax = 1,
+           .ymin = 0,
+           .ymax = 10,
+           .relLeft = 0.1,
+           .relRight = 0.9,
+           .relBottom = 0.1,
+           .relTop = 0.9,
+           .x = {5},
+           .y = {99},
+           .yGrid = AutomaticStep,
            .yKind = AxisLinear + AxisGridLabels};
     Draw(c);
     Call bare = c;
@@ -416,12 +506,20 @@ TEST_F(PlotEngineTest, FrameAndTitles) {
     SetTitles("MODULE EN dB", "Pulsation", std::string(300, 'x'));
     EXPECT_EQ(gPlot.yTitle.size(), 255u);
     SetTitles("MODULE EN dB", "Pulsation", "Module dB");
-    Call c{.xmin = 0, .xmax = 1, .ymin = 0, .ymax = 1, .relLeft = 0.1, .relRight = 0.9,
-           .relBottom = 0.1, .relTop = 0.9, .x = {2}, .y = {2}};
+    Call c{.xmin = 0,
+           .xmax = 1,
+           .ymin = 0,
+           .ymax = 1,
+           .relLeft = 0.1,
+           .relRight = 0.9,
+           .relBottom = 0.1,
+           .relTop = 0.9,
+           .x = {2},
+           .y = {2}};
     Draw(c);
     // Frame of width 2: the extra line below the bottom edge and right of the vertical ones.
-    for (const Px& p : {Px{50, 270}, Px{449, 271}, Px{50, 31}, Px{51, 100}, Px{450, 30},
-                        Px{451, 269}, Px{51, 30}, Px{51, 31}}) {
+    for (const Px& p : {Px{50, 270}, Px{449, 271}, Px{50, 31}, Px{51, 100}, Px{450, 30}, Px{451, 269},
+                        Px{51, 30}, Px{51, 31}}) {
         EXPECT_EQ(canvas.Pixel(p.x, p.y), ColorGray) << p;
     }
     EXPECT_EQ(canvas.Pixel(52, 100), ColorWhite);
@@ -442,8 +540,16 @@ TEST_F(PlotEngineTest, FrameAndTitles) {
 
 TEST_F(PlotEngineTest, SeveralCurvesShareOneFrame) {
     UseArea(501, 301);
-    Call first{.xmin = 0.37, .xmax = 9.2, .ymin = 0, .ymax = 1, .relLeft = 0.1, .relRight = 0.9,
-               .relBottom = 0.1, .relTop = 0.9, .x = {1, 9}, .y = {0.5, 0.5},
+    Call first{.xmin = 0.37,
+               .xmax = 9.2,
+               .ymin = 0,
+               .ymax = 1,
+               .relLeft = 0.1,
+               .relRight = 0.9,
+               .relBottom = 0.1,
+               .relTop = 0.9,
+               .x = {1, 9},
+               .y = {0.5, 0.5},
                .xGrid = AutomaticStep};
     Call second = first;
     second.y = {0.25, 0.25};
@@ -458,22 +564,30 @@ TEST_F(PlotEngineTest, SeveralCurvesShareOneFrame) {
     Draw(second);
     EXPECT_EQ(Current().xScale, afterFirst.xScale);
     EXPECT_EQ(Current().xMin, afterFirst.xMin);
-    EXPECT_EQ(canvas.Pixel(200, 150), ColorBlack);             // the first curve stays
-    EXPECT_EQ(canvas.Pixel(200, 210), MakeRgb(0, 128, 0));     // the second shares its scale
+    EXPECT_EQ(canvas.Pixel(200, 150), ColorBlack);          // the first curve stays
+    EXPECT_EQ(canvas.Pixel(200, 210), MakeRgb(0, 128, 0));  // the second shares its scale
 }
 
 TEST_F(PlotEngineTest, DataToPixelClampsAndPixelToDataInverts) {
     UseArea(501, 301);  // rectangle x 50..450, y 30..270; 40 pixels per X unit, 24 per Y unit
-    Call c{.xmin = 0, .xmax = 10, .ymin = 0, .ymax = 10, .relLeft = 0.1, .relRight = 0.9,
-           .relBottom = 0.1, .relTop = 0.9, .x = {0}, .y = {0}};
+    Call c{.xmin = 0,
+           .xmax = 10,
+           .ymin = 0,
+           .ymax = 10,
+           .relLeft = 0.1,
+           .relRight = 0.9,
+           .relBottom = 0.1,
+           .relTop = 0.9,
+           .x = {0},
+           .y = {0}};
     Draw(c);
     struct Case {
         double x, y;
         PixelPoint pixel;
     };
     const Case cases[] = {
-        {5, 5, {250, 150}},     {-3, 5, {50, 150}},   {11, 5, {451, 150}},
-        {5, 11, {250, 29}},     {5, -1, {250, 271}},  {0.3125, 0, {62, 270}},  // 62.5 -> 62
+        {5, 5, {250, 150}},     {-3, 5, {50, 150}},    {11, 5, {451, 150}},
+        {5, 11, {250, 29}},     {5, -1, {250, 271}},   {0.3125, 0, {62, 270}},  // 62.5 -> 62
         {NaN, NaN, {451, 271}}, {-Inf, Inf, {50, 29}},
     };
     for (const Case& k : cases) {
@@ -490,8 +604,16 @@ TEST_F(PlotEngineTest, DataToPixelClampsAndPixelToDataInverts) {
 
 TEST_F(PlotEngineTest, SavedGeometryComesBack) {
     UseArea(501, 301);
-    Call a{.xmin = 0, .xmax = 10, .relLeft = 0.1, .relRight = 0.9, .relBottom = 0.1,
-           .relTop = 0.9, .x = {0}, .y = {0}, .lineStyle = StyleSteps, .yKind = 51};
+    Call a{.xmin = 0,
+           .xmax = 10,
+           .relLeft = 0.1,
+           .relRight = 0.9,
+           .relBottom = 0.1,
+           .relTop = 0.9,
+           .x = {0},
+           .y = {0},
+           .lineStyle = StyleSteps,
+           .yKind = 51};
     Draw(a);
     GraphState saved;
     SaveGraphState(saved);
@@ -537,16 +659,16 @@ TEST_F(PlotEngineTest, PlaceRectKeepsTheRectangleSensible) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
-        EXPECT_EQ(PlaceRect(k.originX, k.originY, k.width, k.height, k.relLeft, k.relRight,
-                            k.relTop, k.relBottom),
-                  k.expected);
+        EXPECT_EQ(
+            PlaceRect(k.originX, k.originY, k.width, k.height, k.relLeft, k.relRight, k.relTop, k.relBottom),
+            k.expected);
     }
 }
 
 TEST_F(PlotEngineTest, InconsistentTypesAreFatal) {
     double values[] = {1, 2};
-    const PlotRequest request{.relLeft = 0, .relRight = 1, .relBottom = 0, .relTop = 1, .last = 2,
-                              .xKind = 0, .yKind = 0};
+    const PlotRequest request{
+        .relLeft = 0, .relRight = 1, .relBottom = 0, .relTop = 1, .last = 2, .xKind = 0, .yKind = 0};
     EXPECT_FATAL(NewDessine(canvas, request, values, values, 13),
                  "TypeData inconnu dans DessineListe (Devovida),Arret Prog");
     PlotRequest indexed = request;

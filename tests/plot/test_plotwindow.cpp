@@ -47,9 +47,18 @@ struct FakeBode {
         }
         const int n = static_cast<int>(lnw.size());
         gPlot.fillBackground = true;
-        PlotRequest request{.xMin = x0, .xMax = x1, .yMin = g0, .yMax = g1, .relBottom = 0.05,
-                            .relTop = 0.45, .last = n, .yGrid = 1, .xStep = std::log(10.0),
-                            .yStep = 10, .xKind = AxisExp, .yKind = 51};
+        PlotRequest request{.xMin = x0,
+                            .xMax = x1,
+                            .yMin = g0,
+                            .yMax = g1,
+                            .relBottom = 0.05,
+                            .relTop = 0.45,
+                            .last = n,
+                            .yGrid = 1,
+                            .xStep = std::log(10.0),
+                            .yStep = 10,
+                            .xKind = AxisExp,
+                            .yKind = 51};
         NewDessine(surface, request, lnw.data(), gain.data(), TypeReal64);
         GraphState magnitude;
         SaveGraphState(magnitude);
@@ -86,7 +95,9 @@ protected:
     const GraphState& Phase() const { return *gPlotWindow.secondGraph; }
     Rgb At(int x, int y) const { return window.PaintBox1().Pixel(x, y); }
     static Rgb Inverse(Rgb c) { return Rgb{~c.value & 0xFFFFFF}; }
-    Rgb Clean(int x, int y) const { return Rgb{clean[static_cast<std::size_t>(y) * 525 + static_cast<std::size_t>(x)]}; }
+    Rgb Clean(int x, int y) const {
+        return Rgb{clean[static_cast<std::size_t>(y) * 525 + static_cast<std::size_t>(x)]};
+    }
     ZoomRequest Drag(int fromX, int fromY, int toX, int toY) {
         window.PaintBox1MouseMove(false, fromX, fromY);
         window.PaintBox1MouseDown(MouseButton::Left, fromX, fromY);
@@ -146,7 +157,7 @@ TEST_F(PlotWindowTest, PaintRunsTheRepaintOfThePlotMode) {
 TEST_F(PlotWindowTest, ReadOutShowsThePulsationAndTheMagnitude) {
     window.PaintBox1MouseMove(false, 262, 232);
     EXPECT_EQ(window.CurrentGraph(), 1);
-    EXPECT_EQ(window.ValeurX(), "X=1");      // the middle of 1e-2 .. 1e2 on a log axis
+    EXPECT_EQ(window.ValeurX(), "X=1");  // the middle of 1e-2 .. 1e2 on a log axis
     EXPECT_EQ(window.ValeurY(), "Y=-20");
     window.PaintBox1MouseMove(false, 52, 170);
     EXPECT_EQ(window.ValeurX(), "X=0.01");
@@ -166,7 +177,7 @@ TEST_F(PlotWindowTest, CrossHairIsInvertedAndErasedByTheNextMove) {
     window.PaintBox1MouseMove(false, 262, 232);
     EXPECT_EQ(At(262, 294), Inverse(Clean(262, 294)));  // from the bottom ...
     EXPECT_EQ(At(262, 171), Inverse(Clean(262, 171)));
-    EXPECT_EQ(At(262, 170), Clean(262, 170));           // ... up to the top, excluded
+    EXPECT_EQ(At(262, 170), Clean(262, 170));  // ... up to the top, excluded
     EXPECT_EQ(At(52, 232), Inverse(Clean(52, 232)));
     EXPECT_EQ(At(472, 232), Clean(472, 232));
     EXPECT_EQ(At(262, 232), Clean(262, 232));  // crossed twice
@@ -191,8 +202,8 @@ TEST_F(PlotWindowTest, DragDirectionDoesNotMatter) {
     struct Case {
         int x0, y0, x1, y1;
     };
-    const Case cases[] = {{150, 200, 300, 260}, {300, 260, 150, 200}, {150, 260, 300, 200},
-                          {300, 200, 150, 260}};
+    const Case cases[] = {
+        {150, 200, 300, 260}, {300, 260, 150, 200}, {150, 260, 300, 200}, {300, 200, 150, 260}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x0 << "," << c.y0 << " -> " << c.x1 << "," << c.y1);
         window.PaintBox1MouseUp(MouseButton::Right, 0, 0);
@@ -235,7 +246,7 @@ TEST_F(PlotWindowTest, PhaseGraphZoomIsSubPlotTwoAndRightButtonRestores) {
     EXPECT_GT(zoom.yLow, -90);
     EXPECT_LT(zoom.yHigh, 0);
     EXPECT_NE(window.PaintBox1().Pixels(), clean);  // the zoomed view
-    EXPECT_LE(Phase().yMin, zoom.yLow);  // the phase graph now spans the dragged interval
+    EXPECT_LE(Phase().yMin, zoom.yLow);             // the phase graph now spans the dragged interval
     EXPECT_GE(Phase().yMax, zoom.yHigh);
     EXPECT_LT(Phase().yMax - Phase().yMin, 90);
 

@@ -36,8 +36,8 @@ inline ::testing::AssertionResult GlyphAt(const RasterCanvas& s, int x, int y, c
             const Rgb seen = s.Pixel(x + col, y + 6 - bit);
             if (lit != (seen == color)) {
                 return ::testing::AssertionFailure()
-                       << "glyph '" << c << "' at (" << x << ", " << y << "): dot (" << x + col
-                       << ", " << y + 6 - bit << ") is " << std::hex << seen.value;
+                       << "glyph '" << c << "' at (" << x << ", " << y << "): dot (" << x + col << ", "
+                       << y + 6 - bit << ") is " << std::hex << seen.value;
             }
         }
     }

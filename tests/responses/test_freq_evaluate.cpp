@@ -34,20 +34,25 @@ TEST_F(FreqEvaluateTest, ValuesAtGivenPulsations) {
     const int g = Define("G", "1/(p+1)", ContinuousKind, 1.0, 0.5);
     Define("H", "1/(1-0.5/Z)", DiscreteKind, 0.1);
     Define("U", "1/(p+1)", 3);  // an unknown kind code is evaluated as continuous
-    const Complex gAtPi = ContinuousFreqValue(Transfer{gTable.Transfers[g].numerator,
-                                                       gTable.Transfers[g].denominator, 0.0}, Pi);
-    struct Case { const char* formula; double w; double re; double im; };
+    const Complex gAtPi = ContinuousFreqValue(
+        Transfer{gTable.Transfers[g].numerator, gTable.Transfers[g].denominator, 0.0}, Pi);
+    struct Case {
+        const char* formula;
+        double w;
+        double re;
+        double im;
+    };
     const Case cases[] = {
         {"P", 2.0, 0.0, 2.0},
         {"W", 3.0, 0.0, 3.0},
         {"PI", 5.0, Pi, 0.0},
         {"1/(p+1)", 1.0, 0.5, -0.5},
-        {"G", Pi, gAtPi.im, -gAtPi.re},        // e^(-jπ·0.5) = -j
-        {"_NG", Pi, 0.0, -1.0},                // the numerator keeps the delay factor
-        {"_DG", Pi, 1.0, Pi},                  // the denominator does not
+        {"G", Pi, gAtPi.im, -gAtPi.re},  // e^(-jπ·0.5) = -j
+        {"_NG", Pi, 0.0, -1.0},          // the numerator keeps the delay factor
+        {"_DG", Pi, 1.0, Pi},            // the denominator does not
         {"H", 0.0, 2.0, 0.0},
-        {"H", Pi / 0.1, 1.0 / 1.5, 0.0},       // the Nyquist pulsation of period 0.1
-        {"Z*H/H", Pi, -1.0, 0.0},              // the bare Z keeps the period 1.0
+        {"H", Pi / 0.1, 1.0 / 1.5, 0.0},  // the Nyquist pulsation of period 0.1
+        {"Z*H/H", Pi, -1.0, 0.0},         // the bare Z keeps the period 1.0
         {"Z", Pi / 2, 0.0, 1.0},
         {"U", 1.0, 0.5, -0.5},
         {"-(p*p)", 2.0, 4.0, 0.0},
@@ -68,8 +73,8 @@ TEST_F(FreqEvaluateTest, ManyPulsationsGiveTheSingleValuesToTheBit) {
     Define("G", "(p+3)/(p*p*p+2*p+1)", ContinuousKind, 1.0, 0.25);
     Define("H", "1/(1-0.5/Z)", DiscreteKind, 0.1);
     Define("K", "(2*p*p+1)/(p*p*p*p+p+1)", ContinuousKind);
-    const char* formulas[] = {"G*_NG/(_DH+H)-G*2+P", "H*Z-1/Z", "K", "G", "H", "_NG", "_DK",
-                              "K/(1+K)", "-(K*K)", "3"};
+    const char* formulas[] = {
+        "G*_NG/(_DH+H)-G*2+P", "H*Z-1/Z", "K", "G", "H", "_NG", "_DK", "K/(1+K)", "-(K*K)", "3"};
     const std::vector<int> counts = {1, 7, 19, 300};
     const bool wideBefore = WideVectorsEnabled();
     for (const char* formula : formulas) {
@@ -85,8 +90,10 @@ TEST_F(FreqEvaluateTest, ManyPulsationsGiveTheSingleValuesToTheBit) {
                 FreqEvaluateMany(list, w.data(), count, re.data(), im.data());
                 for (int j = 0; j < count; ++j) {
                     const Complex single = FreqEvaluate(list, w[j]);
-                    ASSERT_EQ(std::bit_cast<std::uint64_t>(re[j]), std::bit_cast<std::uint64_t>(single.re)) << j;
-                    ASSERT_EQ(std::bit_cast<std::uint64_t>(im[j]), std::bit_cast<std::uint64_t>(single.im)) << j;
+                    ASSERT_EQ(std::bit_cast<std::uint64_t>(re[j]), std::bit_cast<std::uint64_t>(single.re))
+                        << j;
+                    ASSERT_EQ(std::bit_cast<std::uint64_t>(im[j]), std::bit_cast<std::uint64_t>(single.im))
+                        << j;
                 }
             }
         }

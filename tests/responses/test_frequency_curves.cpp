@@ -22,8 +22,8 @@ protected:
         Vector<double> x = AllocVector<double>(1, n);
         Vector<double> y = AllocVector<double>(1, n);
         CurveBounds bounds;
-        CurvePoints(PlotBode, r.re[CurveSlot(curve)], r.im[CurveSlot(curve)], 0, n - 1, false, false,
-                    x, y, bounds);
+        CurvePoints(PlotBode, r.re[CurveSlot(curve)], r.im[CurveSlot(curve)], 0, n - 1, false, false, x, y,
+                    bounds);
         phase.assign(x.first, x.first + n);
         gain.assign(y.first, y.first + n);
         FreeVector(x, 1, n);
@@ -31,8 +31,7 @@ protected:
     }
 
     FrequencyOutcome Run(std::vector<std::string> lines, const std::string& w0 = "1e-2",
-                         const std::string& w1 = "1e2", const std::string& points = "250",
-                         int type = 0) {
+                         const std::string& w1 = "1e2", const std::string& points = "250", int type = 0) {
         FrequencyRequest request;
         request.lines = std::move(lines);
         request.w0Text = w0;
@@ -53,7 +52,10 @@ std::string Formula230() {
 TEST_F(FrequencyTest, CompileCurveFormulasRefusals) {
     const std::string tooLong = "1+" + std::string(229, '1');  // 231 characters
     ASSERT_EQ(Formula230().size(), 230u);
-    struct Case { std::vector<std::string> lines; std::string message; };
+    struct Case {
+        std::vector<std::string> lines;
+        std::string message;
+    };
     const Case cases[] = {
         {{"1", "1", "1", "1", "1"}, "Vous pouvez tracer 4 Courbes au maximum"},
         {{tooLong}, "Ligne Trop Longue"},
@@ -112,22 +114,46 @@ TEST_F(FrequencyTest, DefaultPanelGivesTwoCurvesOnTheGrid) {
 
 TEST_F(FrequencyTest, ChecksInOrderWithTheirMessages) {
     using Edit = std::function<void(FrequencyRequest&)>;
-    struct Case { Edit edit; const char* message; int contentIndicator; };
+    struct Case {
+        Edit edit;
+        const char* message;
+        int contentIndicator;
+    };
     constexpr int Nothing = ContentNothing;
     constexpr int Bode = ContentTwoGraphs;
     constexpr int Single = ContentOneGraph;
     const Case cases[] = {
-        {[](FrequencyRequest& q) { q.lines.assign(5, "1"); q.typeIndex = -1; },
+        {[](FrequencyRequest& q) {
+             q.lines.assign(5, "1");
+             q.typeIndex = -1;
+         },
          "Vous pouvez tracer 4 Courbes au maximum", Nothing},
-        {[](FrequencyRequest& q) { q.typeIndex = -1; q.w0Text = "x"; }, "Type de Trace INCONNU", Nothing},
+        {[](FrequencyRequest& q) {
+             q.typeIndex = -1;
+             q.w0Text = "x";
+         },
+         "Type de Trace INCONNU", Nothing},
         {[](FrequencyRequest& q) { q.typeIndex = 3; }, "Type de Trace INCONNU", Nothing},
-        {[](FrequencyRequest& q) { q.w0Text = "abc"; q.w1Text = "x"; },
+        {[](FrequencyRequest& q) {
+             q.w0Text = "abc";
+             q.w1Text = "x";
+         },
          "W0 n'est pas une valeur numerique", Bode},
-        {[](FrequencyRequest& q) { q.typeIndex = 2; q.w1Text = "1e2 "; },
+        {[](FrequencyRequest& q) {
+             q.typeIndex = 2;
+             q.w1Text = "1e2 ";
+         },
          "W1 n'est pas une valeur numerique", Single},
-        {[](FrequencyRequest& q) { q.w0Text = "10"; q.w1Text = "1"; q.pointsText = "x"; },
+        {[](FrequencyRequest& q) {
+             q.w0Text = "10";
+             q.w1Text = "1";
+             q.pointsText = "x";
+         },
          "Mauvais Choix de Pulsation", Bode},
-        {[](FrequencyRequest& q) { q.w0Text = "1e10"; q.w1Text = "2e10"; },
+        {[](FrequencyRequest& q) {
+             q.w0Text = "1e10";
+             q.w1Text = "2e10";
+         },
          "Mauvais Choix de Pulsation", Bode},
         {[](FrequencyRequest& q) { q.pointsText = "1"; }, "Nombre de points Incorrect", Bode},
         {[](FrequencyRequest& q) { q.pointsText = "-5"; }, "Nombre de points Incorrect", Bode},
@@ -203,21 +229,23 @@ TEST_F(FrequencyTest, IntegratorsKeepTheirPhaseAndZerosGiveMinus200dB) {
 }
 
 TEST_F(FrequencyTest, GainPhaseRepresentatives) {
-    struct Case { double re, im, reference, gain, phase; };
+    struct Case {
+        double re, im, reference, gain, phase;
+    };
     const Case cases[] = {
         {1, 0, -90, 0, 0},
         {0, 1, -90, 0, -270},  // 90 and -270 are as near: the lower one
         {0, -1, -90, 0, -90},
         {-1, 0, -90, 0, -180},
-        {-1, 0, 0, 0, -180},   // 180 and -180 are as near: the lower one
+        {-1, 0, 0, 0, -180},  // 180 and -180 are as near: the lower one
         {-1, 0, 10, 0, 180},
         {1, 0, 720, 0, 720},
         {1, 1, -400, 3.0102999566398120, -315},
         {100, 0, 0, 40, 0},
         {0, 0, 37, -200, 37},
-        {1e-170, 0, -90, -3400, 0},   // a square below the double range still has a modulus
+        {1e-170, 0, -90, -3400, 0},  // a square below the double range still has a modulus
         {1e200, 1e200, -90, 4003.0102999566398, 45},
-        {1, 0, 1e300, 0, 0},          // a reference beyond reach keeps the principal angle
+        {1, 0, 1e300, 0, 0},  // a reference beyond reach keeps the principal angle
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.re << " " << c.im << " " << c.reference);
@@ -279,10 +307,12 @@ TEST_F(FrequencyTest, ZoomedRangeRestartsThePhaseNearMinus90) {
 }
 
 TEST_F(FrequencyTest, GridSteps) {
-    struct Case { double min, max, gain, phase; };
+    struct Case {
+        double min, max, gain, phase;
+    };
     const Case cases[] = {
-        {0, 1.4, 0.1, 0.5},  {0, 1.6, 0.5, 0.5}, {-10, 0, 1, 1},     {0, 100, 10, 10},
-        {-80, 0, 10, 10},    {0, 400, 50, 45},   {0, 1000, 50, 90},  {0, 1e5, 50, 360},
+        {0, 1.4, 0.1, 0.5}, {0, 1.6, 0.5, 0.5}, {-10, 0, 1, 1},    {0, 100, 10, 10},
+        {-80, 0, 10, 10},   {0, 400, 50, 45},   {0, 1000, 50, 90}, {0, 1e5, 50, 360},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.max - c.min);

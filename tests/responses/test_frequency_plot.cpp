@@ -44,8 +44,7 @@ protected:
     FrequencyGraphs Draw(const ZoomRequest& zoom = {}) {
         const FrequencyResults& r = gFrequencyResults;
         box.Clear(ColorWhite);
-        return DrawFrequencyPlot(box, r.plotType, r.pulsations, r.re, r.im, r.pointCount,
-                                 r.curveCount, zoom);
+        return DrawFrequencyPlot(box, r.plotType, r.pulsations, r.re, r.im, r.pointCount, r.curveCount, zoom);
     }
     // A vertical grid line of the magnitude band: silver over most of its height.
     bool GridLineAt(int x) const {
@@ -204,7 +203,8 @@ TEST_F(FrequencyPlotTest, ZoomedBodeRestartsThePhaseAtMinus90) {
 // (whose vectors may reuse the same blocks) derives them again. Each repaint must give the
 // pixels of a drawing from the results themselves, zoomed or not, Bode or Black.
 TEST_F(FrequencyPlotTest, RepaintsFromStoredPointsMatchFreshDrawings) {
-    const ZoomRequest zooms[] = {{}, {true, 1, std::log(0.1), std::log(10.0), -60, 10},
+    const ZoomRequest zooms[] = {{},
+                                 {true, 1, std::log(0.1), std::log(10.0), -60, 10},
                                  {true, 2, std::log(0.5), std::log(20.0), -300, 0}};
     const std::vector<std::string> formulas[] = {{"1/(p+1)", "1/(p*p+2*0.2*p+1)"},
                                                  {"(p-2)/(p*p*p+p*p+3*p+1)", "p/(p+3)", "0"}};
@@ -212,8 +212,8 @@ TEST_F(FrequencyPlotTest, RepaintsFromStoredPointsMatchFreshDrawings) {
         for (const auto& lines : formulas) {
             Command(lines, "1e-2", "1e2", "400", type);
             for (const ZoomRequest& zoom : zooms) {
-                SCOPED_TRACE(testing::Message() << "type " << type << " curves " << lines.size()
-                                                << " zoom " << zoom.subPlot);
+                SCOPED_TRACE(testing::Message()
+                             << "type " << type << " curves " << lines.size() << " zoom " << zoom.subPlot);
                 const FrequencyResults& r = gFrequencyResults;
                 (void)Draw(zoom);
                 const std::vector<std::uint32_t> fresh = box.Pixels();

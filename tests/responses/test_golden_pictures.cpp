@@ -25,7 +25,9 @@ struct GoldenCase {
 };
 
 // The case's name in test listings, in place of its bytes.
-void PrintTo(const GoldenCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const GoldenCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 constexpr GoldenCase GoldenCases[] = {
     {"bode", true, 0},
@@ -62,8 +64,7 @@ std::string Difference(const test::PngPicture& expected, const test::PngPicture&
     return out.str();
 }
 
-class GoldenPictureTest : public test::PlotResponsesTest,
-                          public ::testing::WithParamInterface<GoldenCase> {};
+class GoldenPictureTest : public test::PlotResponsesTest, public ::testing::WithParamInterface<GoldenCase> {};
 
 // The panel's default formulas and fields, the picture at the window's design size (525 x 310),
 // written by the same export as qor-cli freq/time --png.

@@ -76,8 +76,8 @@ protected:
     void Check(const std::string& name, const Figure& actual) {
         const auto found = recorded.find(name);
         ASSERT_NE(found, recorded.end()) << "not recorded: " << Line(name, actual);
-        EXPECT_EQ(found->second, actual) << "recorded " << Line(name, found->second) << ", now "
-                                         << Line(name, actual);
+        EXPECT_EQ(found->second, actual)
+            << "recorded " << Line(name, found->second) << ", now " << Line(name, actual);
     }
     const std::map<std::string, Figure> recorded = Recorded();
 };
@@ -97,8 +97,8 @@ TEST_F(PinnedOutputTest, CsvTextIsUnchanged) {
         {"freq_mixed", with({"freq", "--points", "777", "--w0", "0.003", "--w1", "3000", "GR", "HD",
                              "G10*GR/(1+HD)+HE", "_NGR/_DG20-P*G2+PI"})},
         // Constants and variables alone, a curve that is exactly 0, and repeated operands.
-        {"freq_operands", with({"freq", "--points", "301", "--w0", "0.5", "--w1", "40", "--", "G1-G1",
-                                "3", "HE*HE/(HE-1/Z)+Z", "-(W*G2*G2*G2)"})},
+        {"freq_operands", with({"freq", "--points", "301", "--w0", "0.5", "--w1", "40", "--", "G1-G1", "3",
+                                "HE*HE/(HE-1/Z)+Z", "-(W*G2*G2*G2)"})},
         {"time_default", {"time"}},
         {"time_workload", with({"time", "--duration", "10", "G1", "G2", "G10"})},
         {"time_impulse", with({"time", "--type", "impulse", "--duration", "25", "G10", "G20", "G2"})},
@@ -131,13 +131,13 @@ TEST_F(PinnedOutputTest, PicturePixelsAreUnchanged) {
         {"png_bode_default", with({"freq"})},
         {"png_bode_workload", big({"freq", "--points", "5000", "G1", "G2", "G10", "G20"})},
         // The phase restarts at -90 degrees from the first visible point of a zoom.
-        {"png_bode_zoom_phase", big({"freq", "--points", "5000", "--zoom", "-1,3,-400,-60,2", "G1",
-                                     "G2", "G10", "G20"})},
-        {"png_bode_zoom_gain", big({"freq", "--points", "5000", "--zoom", "-3,0.5,-30,5,1",
-                                    "G10/(1+G10)", "GR", "HD"})},
+        {"png_bode_zoom_phase",
+         big({"freq", "--points", "5000", "--zoom", "-1,3,-400,-60,2", "G1", "G2", "G10", "G20"})},
+        {"png_bode_zoom_gain",
+         big({"freq", "--points", "5000", "--zoom", "-3,0.5,-30,5,1", "G10/(1+G10)", "GR", "HD"})},
         {"png_black", big({"freq", "--type", "black", "--points", "2000", "G2", "G10", "GR"})},
-        {"png_nyquist_zoom", big({"freq", "--type", "nyquist", "--points", "3000", "--zoom",
-                                  "-1.5,1.5,-2,1", "G1/(1+G1)", "G10/(1+G10)", "HD", "GR"})},
+        {"png_nyquist_zoom", big({"freq", "--type", "nyquist", "--points", "3000", "--zoom", "-1.5,1.5,-2,1",
+                                  "G1/(1+G1)", "G10/(1+G10)", "HD", "GR"})},
         {"png_time_default", with({"time"})},
         {"png_time_workload", big({"time", "--duration", "10", "G1", "G2", "G10"})},
         {"png_time_zoom", big({"time", "--duration", "5", "--zoom", "0.5,3,-0.2,1.5", "G20", "HD"})},

@@ -155,8 +155,8 @@ TEST_F(PlotPictureTest, TimePngIsWhatThePlotWindowShows) {
 TEST_F(PlotPictureTest, SizeAndCsvWithPng) {
     const std::string png = Path("b.png");
     const std::string csv = Path("c.csv");
-    const CliRun r = RunTool({"freq", "--points", "3", "--png", png, "--size", "300x200", "--csv", csv,
-                              "--type", "nyquist"});
+    const CliRun r = RunTool(
+        {"freq", "--points", "3", "--png", png, "--size", "300x200", "--csv", csv, "--type", "nyquist"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
     const test::PngPicture picture = Picture(png);
@@ -279,7 +279,8 @@ TEST_F(PlotPictureTest, CsvAndPngTargetsFollowTheRulesOfASave) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(FileText(csv).rfind("curve,t,y\n", 0), 0u);
-    EXPECT_EQ(fs::status(csv).permissions() & fs::perms::mask, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(csv).permissions() & fs::perms::mask,
+              fs::perms::owner_read | fs::perms::owner_write);
 }
 
 }  // namespace

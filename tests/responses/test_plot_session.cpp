@@ -123,9 +123,9 @@ TEST(TickLabelValue, ResiduesOfZeroPrintAsZero) {
     struct Case {
         double v, lo, hi, shown;
     };
-    for (const Case& c : {Case{-1.3878e-16, -1.3878e-16, 1.2, 0.0}, Case{1e-13, -0.4, 0.6, 0.0},
-                          Case{1e-9, -0.4, 0.6, 1e-9}, Case{-0.2, -0.2, 0.8, -0.2},
-                          Case{1e-14, 1e-14, 2e-14, 1e-14}}) {
+    for (const Case& c :
+         {Case{-1.3878e-16, -1.3878e-16, 1.2, 0.0}, Case{1e-13, -0.4, 0.6, 0.0}, Case{1e-9, -0.4, 0.6, 1e-9},
+          Case{-0.2, -0.2, 0.8, -0.2}, Case{1e-14, 1e-14, 2e-14, 1e-14}}) {
         EXPECT_EQ(TickLabelValue(c.v, c.lo, c.hi), c.shown) << c.v << " on " << c.lo << ".." << c.hi;
     }
 }

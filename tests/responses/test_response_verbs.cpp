@@ -48,7 +48,7 @@ TEST_F(VerbTest, FreqDefaultsAreThePanelsInitialState) {
     EXPECT_NEAR(first[1], 1 / 1.0001, 1e-15);  // 1/(1 + 0.01j)
     const std::vector<double> last = Fields(lines[250]);
     EXPECT_NEAR(last[0], 100, 1e-9);
-    EXPECT_NEAR(last[8], -180, 0.5);  // the phase chain of the whole grid
+    EXPECT_NEAR(last[8], -180, 0.5);          // the phase chain of the whole grid
     EXPECT_EQ(AllocatedBytes, bytesAtStart);  // the results are released after writing
 }
 
@@ -87,8 +87,8 @@ TEST_F(VerbTest, FreqRefusalsAndUsage) {
 
 TEST_F(VerbTest, FreqCsvFileAndSessionOutput) {
     const auto path = std::filesystem::temp_directory_path() / "qor_resp_freq.csv";
-    const CliRun r = RunTool({"freq", "--line", "G=1/(p+1)", "--points", "2", "--csv", path.string(),
-                              "--json", "G"});
+    const CliRun r =
+        RunTool({"freq", "--line", "G=1/(p+1)", "--points", "2", "--csv", path.string(), "--json", "G"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.substr(0, 12), "[\n  {\"name\":");  // --json still prints the table
     std::ifstream file(path, std::ios::binary);

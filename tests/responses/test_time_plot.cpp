@@ -55,8 +55,8 @@ TEST_F(TimePlotTest, DiscreteCurveIsDrawnAsSteps) {
     EXPECT_DOUBLE_EQ(graph->yMax, 3);
 
     // (52, 185) -> (157, 185) -> (157, 124) -> (262, 124) -> (262, 93): no diagonal.
-    for (const auto& [x, y] : {std::pair{60, 185}, {156, 185}, {157, 170}, {157, 125}, {200, 124},
-                              {262, 110}, {262, 93}}) {
+    for (const auto& [x, y] :
+         {std::pair{60, 185}, {156, 185}, {157, 170}, {157, 125}, {200, 124}, {262, 110}, {262, 93}}) {
         EXPECT_EQ(box.Pixel(x, y), ColorBlack) << x << ", " << y;
     }
     EXPECT_EQ(CountColor(box, ColorBlack, 100, 130, 150, 180), 0);

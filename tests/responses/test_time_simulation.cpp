@@ -44,10 +44,14 @@ protected:
 };
 
 TEST_F(TimeTest, ContinuousResponsesMatchExactSolutions) {
-    const double z = 0.2;                    // 1/(p²+2ζp+1), ζ = 0.2
+    const double z = 0.2;  // 1/(p²+2ζp+1), ζ = 0.2
     const double wd = std::sqrt(1 - z * z);
     using Exact = std::function<double(double)>;
-    struct Case { const char* formula; int type; Exact exact; };
+    struct Case {
+        const char* formula;
+        int type;
+        Exact exact;
+    };
     const Case cases[] = {
         {"1/(p+1)", 0, [](double t) { return std::exp(-t); }},
         {"1/(p+1)", 1, [](double t) { return 1 - std::exp(-t); }},
@@ -59,7 +63,8 @@ TEST_F(TimeTest, ContinuousResponsesMatchExactSolutions) {
          [=](double t) { return 1 - std::exp(-z * t) * (std::cos(wd * t) + z / wd * std::sin(wd * t)); }},
         {"1/(p*p+2*0.2*p+1)", 2,
          [=](double t) {
-             return t - 2 * z + std::exp(-z * t) * (2 * z * std::cos(wd * t) + (2 * z * z - 1) / wd * std::sin(wd * t));
+             return t - 2 * z +
+                    std::exp(-z * t) * (2 * z * std::cos(wd * t) + (2 * z * z - 1) / wd * std::sin(wd * t));
          }},
         {"1e4/(p+1e4)", 1, [](double t) { return 1 - std::exp(-1e4 * t); }},  // stiff: many steps
         {"2/(p+4)/(p+0.5)", 1,
@@ -75,7 +80,8 @@ TEST_F(TimeTest, ContinuousResponsesMatchExactSolutions) {
             double largest = 0.0;
             for (int i = 1; i <= n; ++i) largest = std::max(largest, std::fabs(c.exact(Time(1, i))));
             double worst = 0.0;
-            for (int i = 1; i <= n; ++i) worst = std::max(worst, std::fabs(Output(1, i) - c.exact(Time(1, i))));
+            for (int i = 1; i <= n; ++i)
+                worst = std::max(worst, std::fabs(Output(1, i) - c.exact(Time(1, i))));
             EXPECT_LE(worst, ResponseRelTol * largest);
             EXPECT_EQ(Time(1, 1), 0.0);
             const double span = std::stod(duration);
@@ -92,7 +98,13 @@ TEST_F(TimeTest, DelayedContinuousResponsesAreShifted) {
     const double z = 0.2;
     const double wd = std::sqrt(1 - z * z);
     using Exact = std::function<double(double)>;
-    struct Case { const char* formula; double delay; int type; const char* duration; Exact undelayed; };
+    struct Case {
+        const char* formula;
+        double delay;
+        int type;
+        const char* duration;
+        Exact undelayed;
+    };
     const Case cases[] = {
         {"1/(p+1)", 0.5, 1, "1", [](double t) { return 1 - std::exp(-t); }},
         {"1/(p+1)", 0.5, 0, "1", [](double t) { return std::exp(-t); }},  // jumps to 1 at τ
@@ -172,13 +184,15 @@ TEST_F(TimeTest, PureGainAndEndpoints) {
 }
 
 TEST_F(TimeTest, DiracRefusals) {
-    struct Case { std::vector<std::string> lines; int type; int line; };
+    struct Case {
+        std::vector<std::string> lines;
+        int type;
+        int line;
+    };
     const Case cases[] = {
-        {{"(p+2)/(p+1)"}, 0, 1},        // p·G improper
-        {{"p*p/(p+1)"}, 1, 1},
-        {{"Z"}, 1, 1},                  // not causal
-        {{"1/(p+1)", "p*p"}, 1, 2},
-        {{"1/(p+1)", "1/p", "P*P"}, 2, 3},
+        {{"(p+2)/(p+1)"}, 0, 1},                    // p·G improper
+        {{"p*p/(p+1)"}, 1, 1},      {{"Z"}, 1, 1},  // not causal
+        {{"1/(p+1)", "p*p"}, 1, 2}, {{"1/(p+1)", "1/p", "P*P"}, 2, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lines.back());
@@ -196,7 +210,11 @@ TEST_F(TimeTest, DiracRefusals) {
 }
 
 TEST_F(TimeTest, AResponseTooFastForTheSmallestStepSaysSo) {
-    struct Case { std::vector<std::string> lines; std::string duration; int line; };
+    struct Case {
+        std::vector<std::string> lines;
+        std::string duration;
+        int line;
+    };
     const Case cases[] = {
         {{"1/(p+1e9)"}, "1", 1},  // a step of 5e-8 s is far too long for a pole at -1e9
         {{"1/(p+1)", "1/(p*p+2*0.2*p+1)"}, "5000000", 1},
@@ -216,7 +234,10 @@ TEST_F(TimeTest, ALongSpanIsComputedThoughItsFirstStepIsCutBelowTheSmallest) {
     // Over 1e6 s the first step of 5000 s is rejected and cut under the smallest step of
     // 0.05 s at once; steps of 0.05 s and more do for these transfers. The panel's two initial
     // formulas, as one memo, with every response type; each settles long before 1000 s.
-    struct Case { int type; double settled; };  // settled: y(t)/t for the ramp, y(t) otherwise
+    struct Case {
+        int type;
+        double settled;
+    };  // settled: y(t)/t for the ramp, y(t) otherwise
     for (const Case c : {Case{0, 0.0}, Case{1, 1.0}, Case{2, 1.0}}) {
         SCOPED_TRACE(c.type);
         ASSERT_EQ(Run({"1/(p+1)", "1/(p*p+2*0.2*p+1)"}, c.type, "1000000").message, "");
@@ -251,7 +272,10 @@ TEST_F(TimeTest, DegreeFiftyLimits) {
 
 TEST_F(TimeTest, DiscreteRecurrence) {
     Define("H", "1/(1-0.5/Z)", DiscreteKind, 0.1);
-    struct Case { int type; std::vector<double> first; };
+    struct Case {
+        int type;
+        std::vector<double> first;
+    };
     const Case cases[] = {
         {0, {1, 0.5, 0.25, 0.125}},
         {1, {1, 1.5, 1.75, 1.875}},
@@ -264,10 +288,15 @@ TEST_F(TimeTest, DiscreteRecurrence) {
         EXPECT_EQ(gTimeResults.periods[0], 0.1);
         ASSERT_EQ(Count(1), 10);
         for (int i = 1; i <= 10; ++i) EXPECT_NEAR(Time(1, i), (i - 1) * 0.1, 1e-15);
-        for (std::size_t i = 0; i < c.first.size(); ++i) EXPECT_EQ(Output(1, static_cast<int>(i) + 1), c.first[i]);
+        for (std::size_t i = 0; i < c.first.size(); ++i)
+            EXPECT_EQ(Output(1, static_cast<int>(i) + 1), c.first[i]);
     }
     Define("F", "1/(1-0.5/Z)", DiscreteKind, 0.5);
-    struct Span { const char* line; const char* duration; int count; };
+    struct Span {
+        const char* line;
+        const char* duration;
+        int count;
+    };
     for (const Span s : {Span{"H", "1e-8", 1}, Span{"H", "0.05", 1}, Span{"F", "1.25", 2},
                          Span{"F", "1.75", 4}, Span{"H", "499.96", 5000}, Span{"H", "1000", 5000}}) {
         SCOPED_TRACE(s.duration);
@@ -339,7 +368,12 @@ TEST_F(TimeTest, MixedMemoAndSharedState) {
 }
 
 TEST_F(TimeTest, ChecksInOrderWithTheirMessages) {
-    struct Case { std::vector<std::string> lines; int type; const char* duration; std::string message; };
+    struct Case {
+        std::vector<std::string> lines;
+        int type;
+        const char* duration;
+        std::string message;
+    };
     const Case cases[] = {
         {{"1", "1", "1", "1", "1"}, -1, "x", "Vous pouvez tracer 4 Courbes au maximum"},
         {{"(1"}, -1, "x", "Mauvais Parenthesage"},
@@ -379,10 +413,14 @@ TEST_F(TimeTest, FloatingPointFaultsAbandonTheCommand) {
     Define("U", "1/(1-2/Z)", DiscreteKind, 1.0);
     Define("Q", "1/(1-0.5/Z)", DiscreteKind, 0.0);  // a zero period
     const std::string overflow = Cp("Dépassement de capacité en virgule flottante");
-    struct Case { std::vector<std::string> lines; const char* duration; std::string message; };
+    struct Case {
+        std::vector<std::string> lines;
+        const char* duration;
+        std::string message;
+    };
     const Case cases[] = {
-        {{"1/(p-10)"}, "100", overflow},                 // an unstable continuous response
-        {{"1/(p+1)", "U"}, "5000", overflow},            // 2^i beyond the double range
+        {{"1/(p-10)"}, "100", overflow},       // an unstable continuous response
+        {{"1/(p+1)", "U"}, "5000", overflow},  // 2^i beyond the double range
         {{"Q"}, "1", Cp("Opération en virgule flottante invalide")},
     };
     for (const Case& c : cases) {

@@ -50,8 +50,8 @@ std::string WithLine(const std::string& text, std::size_t number, const std::str
 // The value a real comes back as: rounded to 15 significant digits.
 double Rounded15(double x) {
     std::array<char, 64> chars{};
-    const auto end = std::to_chars(chars.data(), chars.data() + chars.size(), x,
-                                   std::chars_format::scientific, 14).ptr;
+    const auto end =
+        std::to_chars(chars.data(), chars.data() + chars.size(), x, std::chars_format::scientific, 14).ptr;
     double value = 0.0;
     std::from_chars(chars.data(), end, value);
     return value;
@@ -66,8 +66,8 @@ void WriteFileBytes(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-void AddTransfer(const std::string& name, TransferKind kind, double delay,
-                 const std::vector<double>& num, const std::vector<double>& den) {
+void AddTransfer(const std::string& name, TransferKind kind, double delay, const std::vector<double>& num,
+                 const std::vector<double>& den) {
     ListAppend(gTable.Names, name);
     const int k = ++gTable.Count;
     Transfer& t = gTable.Transfers[k];
@@ -130,8 +130,7 @@ protected:
     void SetUp() override {
         QorTest::SetUp();
         dir = fs::temp_directory_path() /
-              (std::string("qor-storage-") +
-               testing::UnitTest::GetInstance()->current_test_info()->name());
+              (std::string("qor-storage-") + testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
@@ -145,7 +144,8 @@ protected:
     std::string PathOf(const std::string& name) const { return (dir / name).string(); }
     std::vector<std::string> FilesInDir() const {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(dir))
+            names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -187,8 +187,9 @@ TEST_F(ConfigFileTest, SaveThenLoadGivesBackEveryValue) {
     AddTransfer("G", {1, 1, 1.0}, 0.0, {0.1, 1.0 / 3.0}, {0.0, 2.0, 1.0});
     AddTransfer(test::Cp("HÉè€"), {2, 4, 0.1}, 0.0, wide, {1.0});
     AddTransfer(longest, {7, -3, 2.5e-7}, 1.0 / 3.0, {-1e300, 5e-324, -0.0}, wide);
-    AddTransfer("K", {std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(),
-                      123456.789012345678},
+    AddTransfer("K",
+                {std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(),
+                 123456.789012345678},
                 -12.5, {1.0}, {1.0});
     const TableSnapshot saved = Snapshot();
     const std::string bytes = Save();
@@ -208,7 +209,10 @@ TEST_F(ConfigFileTest, SaveThenLoadGivesBackEveryValue) {
         EXPECT_EQ(l.delay, Rounded15(s.delay));
         for (const auto& [a, b] : {std::pair{&s.numerator, &l.numerator}, {&s.denominator, &l.denominator}}) {
             ASSERT_EQ(b->degree, a->degree);
-            for (int j = 0; j <= a->degree; ++j) EXPECT_EQ(b->coeff[static_cast<std::size_t>(j)], Rounded15(a->coeff[static_cast<std::size_t>(j)])) << j;
+            for (int j = 0; j <= a->degree; ++j)
+                EXPECT_EQ(b->coeff[static_cast<std::size_t>(j)],
+                          Rounded15(a->coeff[static_cast<std::size_t>(j)]))
+                    << j;
         }
     }
     EXPECT_EQ(gTable.Transfers[1].numerator.coeff[0], 0.1);

@@ -29,13 +29,13 @@ class StorageCliTest : public test::QorTest {
 protected:
     void SetUp() override {
         QorTest::SetUp();
-        dir = fs::temp_directory_path() /
-              (std::string("qor-storage-cli-") +
-               testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::temp_directory_path() / (std::string("qor-storage-cli-") +
+                                           testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
         std::ofstream(dir / "g.Qo3", std::ios::binary) << ExampleFile;
-        std::ofstream(dir / "bad.Qo3", std::ios::binary) << "VERSION QOR :1\r\nNOMBRE DE TRANSFERTS :1\r\nx\r\n";
+        std::ofstream(dir / "bad.Qo3", std::ios::binary)
+            << "VERSION QOR :1\r\nNOMBRE DE TRANSFERTS :1\r\nx\r\n";
     }
     void TearDown() override {
         fs::remove_all(dir);

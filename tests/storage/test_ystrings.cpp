@@ -25,9 +25,7 @@ protected:
         std::memcpy(buffer.bytes.first, bytes.data(), bytes.size());
         ASSERT_TRUE(LoadLines(buffer, static_cast<std::int32_t>(bytes.size())));
     }
-    std::string Bytes() const {
-        return {buffer.bytes.first, static_cast<std::size_t>(buffer.lastByte + 1)};
-    }
+    std::string Bytes() const { return {buffer.bytes.first, static_cast<std::size_t>(buffer.lastByte + 1)}; }
     std::vector<std::string> Lines() const {
         std::vector<std::string> lines;
         for (std::int32_t k = 1; k <= buffer.lineCount; ++k) lines.emplace_back(LineText(buffer, k));
@@ -126,12 +124,13 @@ TEST_F(YstringsTest, LoadLinesRefusesMoreLinesThanItCanNumber) {
 }
 
 TEST_F(YstringsTest, ReadTakesTheTextAfterTheLabelAnywhereInTheLine) {
-    Load("TRF(1).TECH : 1.00000000000000E+0000\r\n"
-         "xx TRF(1).TECH : 2.5\r\n"
-         "xA:5A:6\r\n"
-         "TRF(1).TECH :\r\n"
-         "TRF(1).RETARD : 3\r\n"
-         "A: 7\r");
+    Load(
+        "TRF(1).TECH : 1.00000000000000E+0000\r\n"
+        "xx TRF(1).TECH : 2.5\r\n"
+        "xA:5A:6\r\n"
+        "TRF(1).TECH :\r\n"
+        "TRF(1).RETARD : 3\r\n"
+        "A: 7\r");
     double real = -1.0;
     std::int32_t counter = 1;
     ASSERT_TRUE(ReadWriteReal(real, counter, target, "TRF(1).TECH :", FieldRead));
@@ -326,13 +325,11 @@ TEST_F(YstringsTest, AppendingBeyondTheBufferIsFatal) {
     for (std::int32_t k = 0; k < fit; ++k) AppendLine(buffer, line);
     AppendLine(buffer, std::string(LineBufferCapacity - 255 * fit - 2, 'z'));  // exactly full
     EXPECT_EQ(buffer.lastByte, LineBufferCapacity - 1);
-    EXPECT_FATAL(AppendLine(buffer, ""),
-                 "plus de memoire pour ecriture tampon YStrings,Arret Programme");
+    EXPECT_FATAL(AppendLine(buffer, ""), "plus de memoire pour ecriture tampon YStrings,Arret Programme");
 
     ClearBuffer(buffer);
     for (std::int32_t k = 0; k < MaxBufferLines; ++k) AppendLine(buffer, "");
-    EXPECT_FATAL(AppendLine(buffer, ""),
-                 "plus de memoire pour ecriture tampon YStrings,Arret Programme");
+    EXPECT_FATAL(AppendLine(buffer, ""), "plus de memoire pour ecriture tampon YStrings,Arret Programme");
 }
 
 TEST_F(YstringsTest, StorageIsCountedAndKeptUntilReleased) {

@@ -46,6 +46,8 @@ void QorTest::TearDown() {
     SetMessageSink(nullptr);
 }
 
-std::string Cp(std::string_view utf8) { return Utf8ToCp1252(utf8); }
+std::string Cp(std::string_view utf8) {
+    return Utf8ToCp1252(utf8);
+}
 
 }  // namespace qor::test

@@ -29,14 +29,14 @@ std::string Cp(std::string_view utf8);
 }  // namespace qor::test
 
 // The statement ends in FatalError with exactly `expectedText`.
-#define EXPECT_FATAL(statement, expectedText)                                        \
-    do {                                                                     \
-        bool qorFatalSeen = false;                                           \
-        try {                                                                \
-            statement;                                                       \
-        } catch (const ::qor::FatalRaised& qorFatal) {                       \
-            qorFatalSeen = true;                                             \
-            EXPECT_EQ(qorFatal.text, std::string(expectedText));                     \
-        }                                                                    \
-        EXPECT_TRUE(qorFatalSeen) << "FatalError expected: " << (expectedText);      \
+#define EXPECT_FATAL(statement, expectedText)                                   \
+    do {                                                                        \
+        bool qorFatalSeen = false;                                              \
+        try {                                                                   \
+            statement;                                                          \
+        } catch (const ::qor::FatalRaised& qorFatal) {                          \
+            qorFatalSeen = true;                                                \
+            EXPECT_EQ(qorFatal.text, std::string(expectedText));                \
+        }                                                                       \
+        EXPECT_TRUE(qorFatalSeen) << "FatalError expected: " << (expectedText); \
     } while (false)

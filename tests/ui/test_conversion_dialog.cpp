@@ -44,7 +44,8 @@ private:
     }
     QStringList listLines() const {
         QStringList lines;
-        for (int i = 0; i < w->ListCoeffsTransfert()->count(); ++i) lines << w->ListCoeffsTransfert()->item(i)->text();
+        for (int i = 0; i < w->ListCoeffsTransfert()->count(); ++i)
+            lines << w->ListCoeffsTransfert()->item(i)->text();
         return lines;
     }
 
@@ -75,8 +76,9 @@ private slots:
         QVERIFY(sink.errors.empty());
         QCOMPARE(gTable.Kinds[1].kind, DiscreteKind);
         QCOMPARE(gTable.Kinds[1].transformation, TransformBilinear);
-        QCOMPARE(listLines(), (QStringList{"Type du Transfert : DISCRET", " Periode Ech. (S):1", "Numerateur de degré 1",
-                                           " 0.5", "+0.5.z^-1", "Dénominateur de degré 1", " 1", "+0.z^-1"}));
+        QCOMPARE(listLines(),
+                 (QStringList{"Type du Transfert : DISCRET", " Periode Ech. (S):1", "Numerateur de degré 1",
+                              " 0.5", "+0.5.z^-1", "Dénominateur de degré 1", " 1", "+0.z^-1"}));
     }
 
     void discreteTransferOffersThreeChoices() {

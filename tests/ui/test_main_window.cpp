@@ -173,7 +173,8 @@ private slots:
         test::ScriptedPrompt prompt({"2", "4"});
         doubleClickLine(3);  // the numerator's degree
         QCOMPARE(prompt.shown.size(), std::size_t{1});
-        QCOMPARE(QString::fromStdString(prompt.shown[0].title), QStringLiteral(" 0 <=  Degre du numerateur <= 50 "));
+        QCOMPARE(QString::fromStdString(prompt.shown[0].title),
+                 QStringLiteral(" 0 <=  Degre du numerateur <= 50 "));
         QCOMPARE(ListLines(*w->ListCoeffsTransfert()).mid(2, 4),
                  (QStringList{"Numerateur de degré 2", " 1", "+0.p^1", "+0.p^2"}));
         QCOMPARE(w->ListCoeffsTransfert()->currentRow(), 2);
@@ -267,7 +268,8 @@ private slots:
 
     void fileNamedAtStart() {
         w->OpenAtStart(QStringLiteral("/nonexistent/absent.Qo3"));
-        QCOMPARE(sink.errors, std::vector<std::string>{"Fichier de configuration introuvable : /nonexistent/absent.Qo3"});
+        QCOMPARE(sink.errors,
+                 std::vector<std::string>{"Fichier de configuration introuvable : /nonexistent/absent.Qo3"});
         QCOMPARE(gTable.Count, 0);
     }
 

@@ -36,7 +36,9 @@ void SendMouse(QWidget* target, QEvent::Type type, Qt::MouseButton button, Qt::M
     QApplication::sendEvent(target, &event);
 }
 
-QPoint Centre(const GraphState& g) { return {(g.left + g.right) / 2, (g.top + g.bottom) / 2}; }
+QPoint Centre(const GraphState& g) {
+    return {(g.left + g.right) / 2, (g.top + g.bottom) / 2};
+}
 
 long long MemoryShown(const QLabel& label) {
     return label.text().section(QLatin1Char(':'), 1).trimmed().toLongLong();
@@ -107,9 +109,10 @@ private slots:
             const GraphState phase = *gPlotWindow.secondGraph;
             QWidget* pb = plot->PaintBox1();
             // Between the two graphs nothing is under the cursor.
-            const int gap = (std::min(magnitude.top, phase.top) + std::max(magnitude.bottom, phase.bottom)) / 2;
+            const int gap =
+                (std::min(magnitude.top, phase.top) + std::max(magnitude.bottom, phase.bottom)) / 2;
             const int gapY_ = magnitude.top > phase.bottom ? (magnitude.top + phase.bottom) / 2
-                                                            : (phase.top + magnitude.bottom) / 2;
+                                                           : (phase.top + magnitude.bottom) / 2;
             (void)gap;
             SendMouse(pb, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, {Centre(magnitude).x(), gapY_});
             gapX = plot->ValeurX()->text();
@@ -241,14 +244,16 @@ private slots:
         w->PolePlacementAction()->trigger();
         QVERIFY(shown);
         QCOMPARE(form->windowTitle(), QStringLiteral("Placement de poles"));
-        QCOMPARE(sink.infos, std::vector<std::string>{"Placement de poles effectue, Fermer La fiche pour Retour A QOR"});
+        QCOMPARE(sink.infos,
+                 std::vector<std::string>{"Placement de poles effectue, Fermer La fiche pour Retour A QOR"});
         QVERIFY(sink.errors.empty());
         for (const char* name : {"R", "S", "G", "C"}) QVERIFY2(FindTransfer(name) > 0, name);
     }
 
     void polePlacementRefusalLeavesTheWindowUsable() {
         TFormCalculs* form = forms.formCalculs;
-        form->MemoPlacementDePoles()->setPlainText(QStringLiteral("A=p*(p+2)\nB=18*p*p*p\nSF=p\nRF=1\nDBF=p"));
+        form->MemoPlacementDePoles()->setPlainText(
+            QStringLiteral("A=p*(p+2)\nB=18*p*p*p\nSF=p\nRF=1\nDBF=p"));
         bool stillVisible = false;
         test::WhenModal([&](QWidget* modal) {
             form->PlacePolesAction()->trigger();
