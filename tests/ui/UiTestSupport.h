@@ -12,6 +12,7 @@
 #include <QString>
 #include <QTimer>
 #include <QWidget>
+#include <QtTest>
 
 #include "core/Text.h"
 #include "plot/PlotWindow.h"
@@ -25,6 +26,7 @@
 #include "tests/support/ScriptedPrompt.h"
 #include "ui/Application.h"
 #include "ui/DesktopDialogs.h"
+#include "ui/Main_QOR.h"
 
 namespace qor::test {
 
@@ -53,6 +55,26 @@ inline void ResetLibraryState(CaptureSink& sink) {
     InitTransferTable();
     ResetProcessState();
     RealDigits = 5;
+}
+
+// The windows created as the program creates them, over a library at its start-up state, and the
+// main window shown; false when it could not be shown.
+inline bool OpenMainWindow(CaptureSink& sink, AnsweredDialogs& dialogs, ui::QorForms& forms, ui::TQOR*& w) {
+    ResetLibraryState(sink);
+    sink = CaptureSink{};
+    dialogs = AnsweredDialogs{};
+    forms = ui::CreateForms(dialogs);
+    w = forms.qor.get();
+    w->show();
+    return QTest::qWaitForWindowExposed(w);
+}
+
+// The windows gone and the library's table and buffers back to empty.
+inline void CloseMainWindow(ui::QorForms& forms) {
+    forms = ui::QorForms{};
+    FreeAll();
+    InitTransferTable();
+    SetMessageSink(nullptr);
 }
 
 // Runs `action` on the modal dialog as soon as one is shown (the caller then opens it). The

@@ -51,18 +51,9 @@ private:
 
 private slots:
     void init() {
-        test::ResetLibraryState(sink);
-        sink = test::CaptureSink{};
-        forms = CreateForms(dialogs);
-        w = forms.qor.get();
-        w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QVERIFY(test::OpenMainWindow(sink, dialogs, forms, w));
     }
-    void cleanup() {
-        forms = QorForms{};
-        InitTransferTable();
-        SetMessageSink(nullptr);
-    }
+    void cleanup() { test::CloseMainWindow(forms); }
 
     void bilinearMakesTheTransferDiscrete() {
         convert(QStringLiteral("G=1/(p+1)"), QStringLiteral("G"), [](TFormDisCont& d) {

@@ -77,20 +77,9 @@ private:
 
 private slots:
     void init() {
-        test::ResetLibraryState(sink);
-        sink = test::CaptureSink{};
-        dialogs = test::AnsweredDialogs{};
-        forms = CreateForms(dialogs);
-        w = forms.qor.get();
-        w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QVERIFY(test::OpenMainWindow(sink, dialogs, forms, w));
     }
-    void cleanup() {
-        forms = QorForms{};
-        FreeAll();
-        InitTransferTable();
-        SetMessageSink(nullptr);
-    }
+    void cleanup() { test::CloseMainWindow(forms); }
 
     void startsWithMenuAndMemoryLabelOnly() {
         QVERIFY(VisiblePanels(*w).isEmpty());

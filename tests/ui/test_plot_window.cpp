@@ -79,21 +79,10 @@ private:
 
 private slots:
     void init() {
-        test::ResetLibraryState(sink);
-        sink = test::CaptureSink{};
-        dialogs = test::AnsweredDialogs{};
-        forms = CreateForms(dialogs);
-        w = forms.qor.get();
+        QVERIFY(test::OpenMainWindow(sink, dialogs, forms, w));
         plot = forms.ficheGraphiques;
-        w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w));
     }
-    void cleanup() {
-        forms = QorForms{};
-        FreeAll();
-        InitTransferTable();
-        SetMessageSink(nullptr);
-    }
+    void cleanup() { test::CloseMainWindow(forms); }
 
     void bodeWindowReadsZoomsAndComesBack() {
         QImage full, zoomed, back;

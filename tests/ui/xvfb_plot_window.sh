@@ -1,28 +1,6 @@
-#!/usr/bin/env bash
-# The real program under a virtual X server: the frequency panel's command opens the Bode plot
-# window, and the read-out above the picture shows a pulsation when the mouse is over the
-# magnitude graph (its highlighted label is then wider than the "X=?" of the gap between the two
-# graphs). Exits 77 (skipped) without Xvfb.
-# Usage: xvfb_plot_window.sh QOR_BINARY [SCREENSHOT.png]
-set -euo pipefail
-qor=$1
-shot=${2:-$(mktemp --suffix=.png)}
-for tool in xvfb-run xdotool import convert; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIPPED: $tool is not installed (scripts/deps.sh installs Xvfb, xdotool and ImageMagick)"
-    exit 77
-  fi
-done
-
-inner=$(mktemp)
-trap 'rm -f "$inner"' EXIT
-cat >"$inner" <<'INNER'
-set -euo pipefail
-qor=$1; shot=$2
-"$qor" &
-pid=$!
-trap 'kill $pid 2>/dev/null || true' EXIT
-main=$(timeout 20 xdotool search --sync --onlyvisible --class qor | head -n 1)
+# Scenario for xvfb_run_qor.sh: the frequency panel's command opens the Bode plot window, and the
+# read-out above the picture shows a pulsation when the mouse is over the magnitude graph (its
+# highlighted label is then wider than the "X=?" of the gap between the two graphs).
 eval "$(xdotool getwindowgeometry --shell "$main")"
 mx=$X; my=$Y
 # "Graphiques", then its first item "Courbes Frequentielles".
@@ -62,5 +40,3 @@ import -window root "$shot"
 echo "read-out width: $gap px over the gap, $over px over the magnitude graph"
 [ "$over" -gt $((gap + 20)) ] || { echo "FAIL: the read-out shows no pulsation"; exit 1; }
 echo "OK: Bode plot window $plot, read-out shows a pulsation, screenshot $shot"
-INNER
-timeout 60 xvfb-run -a -s "-screen 0 1024x768x24" bash "$inner" "$qor" "$shot"
