@@ -12,6 +12,5 @@ fi
 echo "Pas d'affichage graphique : voici le script par défaut calculé par qor-cli." \
      "Pour ouvrir les fenêtres sans écran : xvfb-run build/release/ui/qor"
 build/release/cli/qor-cli run --line "G=1/p/(p+2)" --line "C=10" --line "H=C*G/(1+C*G)" --show
-build/release/cli/qor-cli freq --type bode --png build/release/bode.png "H"  \
-  --line "G=1/p/(p+2)" --line "C=10" --line "H=C*G/(1+C*G)" >/dev/null
-echo "Diagramme de Bode de H : build/release/bode.png"
+build/release/cli/qor-cli freq --type bode --png build/release/bode.png >/dev/null
+echo "Diagramme de Bode des formules du panneau (1/(p+1) et 1/(p*p+2*0.2*p+1)) : build/release/bode.png"
