@@ -48,6 +48,13 @@ constexpr int DeleteButtonWidth = 137;
 constexpr int DeleteButtonHeight = 25;
 const QString ConfigurationFilter = QStringLiteral("Configurations QOR (*.Qo3)");
 
+// The widget with its control name, which tests and screen readers find it by.
+template <class W>
+W* Named(W* widget, const char* name) {
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
 template <class W>
 W* Place(W* widget, int left, int top, int width, int height) {
     widget->setGeometry(left, top, width, height);
@@ -223,16 +230,11 @@ void TQOR::buildFrequencyPanel() {
         Place(NewCombo(p, "TypeTraceFreq",
                        {QStringLiteral("Bode"), QStringLiteral("Black"), QStringLiteral("LinLog Nyquist")}),
               112, 130, 145, 21);
-    m_w0Freq = Place(new QLineEdit(QStringLiteral("1e-2"), p), 112, 176, 121, 21);
-    m_w0Freq->setObjectName(QStringLiteral("W0Freq"));
-    m_w1Freq = Place(new QLineEdit(QStringLiteral("1e2"), p), 112, 216, 121, 21);
-    m_w1Freq->setObjectName(QStringLiteral("W1Freq"));
-    m_edNbPointsFreq = Place(new QLineEdit(p), 112, 256, 145, 21);
-    m_edNbPointsFreq->setObjectName(QStringLiteral("EdNbPointsFreq"));
-    m_okFreq = Place(new QPushButton(QStringLiteral("Lancer leTracé"), p), 72, 288, 121, 25);
-    m_okFreq->setObjectName(QStringLiteral("OkFreq"));
-    m_quitFreq = Place(new QPushButton(QStringLiteral("Annuler"), p), 320, 288, 75, 25);
-    m_quitFreq->setObjectName(QStringLiteral("QuitFreq"));
+    m_w0Freq = Place(Named(new QLineEdit(QStringLiteral("1e-2"), p), "W0Freq"), 112, 176, 121, 21);
+    m_w1Freq = Place(Named(new QLineEdit(QStringLiteral("1e2"), p), "W1Freq"), 112, 216, 121, 21);
+    m_edNbPointsFreq = Place(Named(new QLineEdit(p), "EdNbPointsFreq"), 112, 256, 145, 21);
+    m_okFreq = Place(Named(new QPushButton(QStringLiteral("Lancer leTracé"), p), "OkFreq"), 72, 288, 121, 25);
+    m_quitFreq = Place(Named(new QPushButton(QStringLiteral("Annuler"), p), "QuitFreq"), 320, 288, 75, 25);
     PlaceLabel(p, QStringLiteral("Courbe(s) a Tracer"), 0, 12, 88, 13, m_formulesFreq);
     PlaceLabel(p, QStringLiteral("Type de Tracé"), 31, 134, 70, 13, m_typeTraceFreq);
     PlaceLabel(p, QStringLiteral("W0"), 36, 180, 17, 13, m_w0Freq);
@@ -250,12 +252,10 @@ void TQOR::buildTimePanel() {
                                      {QStringLiteral("Impulsionnelle"), QStringLiteral("Indicielle"),
                                       QStringLiteral("A une rampe")}),
                             96, 112, 153, 21);
-    m_dureeTemp = Place(new QLineEdit(QStringLiteral("1"), p), 96, 144, 153, 21);
-    m_dureeTemp->setObjectName(QStringLiteral("DureeTemp"));
-    m_okTemp = Place(new QPushButton(QStringLiteral("Lancer le tracé"), p), 64, 208, 121, 25);
-    m_okTemp->setObjectName(QStringLiteral("OKTemp"));
-    m_quitTemp = Place(new QPushButton(QStringLiteral("Annuler"), p), 368, 208, 75, 25);
-    m_quitTemp->setObjectName(QStringLiteral("QuitTemp"));
+    m_dureeTemp = Place(Named(new QLineEdit(QStringLiteral("1"), p), "DureeTemp"), 96, 144, 153, 21);
+    m_okTemp =
+        Place(Named(new QPushButton(QStringLiteral("Lancer le tracé"), p), "OKTemp"), 64, 208, 121, 25);
+    m_quitTemp = Place(Named(new QPushButton(QStringLiteral("Annuler"), p), "QuitTemp"), 368, 208, 75, 25);
     PlaceLabel(p, QStringLiteral("Courbes A Tracer"), 8, 48, 83, 13, m_formulesTemp);
     PlaceLabel(p, QStringLiteral("Type de reponse"), 12, 116, 80, 13, m_typeTraceTemp);
     PlaceLabel(p, QStringLiteral("Durée du tracé"), 12, 148, 71, 13, m_dureeTemp);
