@@ -20,7 +20,9 @@ std::string OptionalReal(const std::optional<double>& x) {
 
 std::string Coefficients(const Polynomial& p) {
     std::string out = "[";
-    for (int i = 0; i <= p.degree; ++i) out += (i > 0 ? ", " : "") + JsonReal(p.coeff[i]);
+    for (int i = 0; i <= p.degree; ++i) {
+        out += (i > 0 ? ", " : "") + JsonReal(p.coeff[static_cast<std::size_t>(i)]);
+    }
     return out + "]";
 }
 

@@ -67,7 +67,7 @@ std::string JsonCoefficients(const Polynomial& p) {
     std::string out = "[";
     for (int i = 0; i <= p.degree && i <= MaxDegree; ++i) {
         if (i > 0) out += ", ";
-        out += JsonReal(p.coeff[i]);
+        out += JsonReal(p.coeff[static_cast<std::size_t>(i)]);
     }
     return out + "]";
 }

@@ -72,7 +72,7 @@ struct CurveCursor {
         if (block.type == TypeReal64 && block.data != nullptr && cursor.index < block.pointCount) {
             std::memcpy(&value,
                         static_cast<const unsigned char*>(block.data) +
-                            static_cast<std::ptrdiff_t>(cursor.index) * sizeof(double),
+                            static_cast<std::size_t>(cursor.index) * sizeof(double),
                         sizeof(double));
             ++cursor.index;
             return true;
