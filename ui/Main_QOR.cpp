@@ -484,13 +484,7 @@ void TQOR::onDrawFrequencyCurves() {
     m_w0Freq->setText(ToQt(outcome.w0Text));
     m_w1Freq->setText(ToQt(outcome.w1Text));
     m_edNbPointsFreq->setText(ToQt(outcome.pointsText));
-    if (!outcome.message.empty()) {
-        updateMemoryLabel();
-        return;
-    }
-    hideAllPanels();
-    BeginPlotWindow(outcome);
-    showPlotWindow();
+    showPlotWindow(outcome);
 }
 
 void TQOR::onDrawTimeCurves() {
@@ -500,16 +494,17 @@ void TQOR::onDrawTimeCurves() {
     request.durationText = FromQt(m_dureeTemp->text());
     const TimeOutcome outcome = OKTempClick(request);
     m_dureeTemp->setText(ToQt(outcome.durationText));
-    if (!outcome.message.empty()) {
+    showPlotWindow(outcome);
+}
+
+template <class Outcome>
+void TQOR::showPlotWindow(const Outcome& outcome) {
+    if (!outcome.message.empty()) {  // the message box was shown; the panel stays for a correction
         updateMemoryLabel();
         return;
     }
     hideAllPanels();
     BeginPlotWindow(outcome);
-    showPlotWindow();
-}
-
-void TQOR::showPlotWindow() {
     updateMemoryLabel();
     if (m_forms.ficheGraphiques != nullptr) m_forms.ficheGraphiques->ShowModal();
     EndPlotWindow();

@@ -109,8 +109,10 @@ private:
     void refreshTransferBox();
     void showTransferView(const TransferView& view);
     void layoutEntryPanel();
-    // Shows the plot window over the curves just computed, then releases what its closing releases.
-    void showPlotWindow();
+    // After a curves command: on success the panels are hidden and the plot window shown over the
+    // curves just computed, then what its closing releases is released.
+    template <class Outcome>
+    void showPlotWindow(const Outcome& outcome);
     void fillPanels();
 
     DesktopDialogs& m_dialogs;
