@@ -11,11 +11,13 @@
 #include "bench/BenchData.h"
 #include "formula/TransferTable.h"
 #include "plot/PngWriter.h"
-#include "plot/PlotWindow.h"
+#include "app/PlotWindow.h"
 #include "responses/FrequencyCurves.h"
-#include "responses/PlotPicture.h"
+#include "app/PlotPicture.h"
 #include "responses/ResponseBuffers.h"
 #include "responses/TimeSimulation.h"
+#include "app/FrequencyPanel.h"
+#include "app/TimePanel.h"
 
 namespace qor {
 namespace {
@@ -28,8 +30,7 @@ constexpr int BoxHeight = 620;
 
 // Shows the plot window with its paint box at 1050 x 620, as the main window does after a
 // command.
-void ShowWindow(PlotWindow& window, std::int32_t plotMode, std::int32_t contentIndicator, int width,
-                int height) {
+void ShowWindow(PlotWindow& window, ShownPlot plotMode, PlotContent contentIndicator, int width, int height) {
     gPlotWindow.PlotMode = plotMode;
     gPlotWindow.contentIndicator = contentIndicator;
     InstallPlotRepaints(window);
@@ -46,7 +47,7 @@ void TimeRepaints(benchmark::State& state, PlotWindow& window) {
         benchmark::DoNotOptimize(window.PaintBox1().Pixels().data());
         benchmark::ClobberMemory();
     }
-    gPlotWindow.PlotMode = PlotModeNone;
+    gPlotWindow.PlotMode = ShownPlot::None;
 }
 
 // The Bode command on the four workload transfers, 5000 points.
@@ -66,7 +67,7 @@ FrequencyOutcome WorkloadBode() {
 void BM_DrawBode(benchmark::State& state) {
     const FrequencyOutcome outcome = WorkloadBode();
     PlotWindow window;
-    ShowWindow(window, PlotModeFrequency, outcome.contentIndicator, BoxWidth, BoxHeight);
+    ShowWindow(window, ShownPlot::Frequency, outcome.contentIndicator, BoxWidth, BoxHeight);
     TimeRepaints(state, window);
     state.SetItemsProcessed(state.iterations() * 4 * 5000);
     FreeAll();
@@ -79,7 +80,7 @@ BENCHMARK(BM_DrawBode)->Unit(benchmark::kMicrosecond);
 void BM_RepaintBodeZoom(benchmark::State& state) {
     const FrequencyOutcome outcome = WorkloadBode();
     PlotWindow window;
-    ShowWindow(window, PlotModeFrequency, outcome.contentIndicator, BoxWidth, BoxHeight);
+    ShowWindow(window, ShownPlot::Frequency, outcome.contentIndicator, BoxWidth, BoxHeight);
     gPlotWindow.zoomRequest = ZoomRequest{true, 1, std::log(0.1), std::log(10.0), -60.0, 10.0};
     TimeRepaints(state, window);
     gPlotWindow.zoomRequest = ZoomRequest{};
@@ -95,9 +96,9 @@ void BM_BodePng(benchmark::State& state) {
     const FrequencyOutcome outcome = OkFreqClick(FrequencyRequest{});
     Require(outcome.message.empty(), "the frequency command");
     PlotWindow window;
-    ShowWindow(window, PlotModeFrequency, outcome.contentIndicator, DefaultPictureWidth,
+    ShowWindow(window, ShownPlot::Frequency, outcome.contentIndicator, DefaultPictureWidth,
                DefaultPictureHeight);
-    gPlotWindow.PlotMode = PlotModeNone;
+    gPlotWindow.PlotMode = ShownPlot::None;
     std::size_t bytes = 0;
     for (auto _ : state) {
         const std::string png = EncodePng(window.PaintBox1());
@@ -120,7 +121,7 @@ void BM_DrawTime(benchmark::State& state) {
     const TimeOutcome outcome = OKTempClick(request);
     Require(outcome.message.empty(), "the time command");
     PlotWindow window;
-    ShowWindow(window, PlotModeTime, outcome.contentIndicator, BoxWidth, BoxHeight);
+    ShowWindow(window, ShownPlot::Time, outcome.contentIndicator, BoxWidth, BoxHeight);
     TimeRepaints(state, window);
     state.counters["points"] = gTimeResults.counts[0] + gTimeResults.counts[1] + gTimeResults.counts[2];
     FreeAll();

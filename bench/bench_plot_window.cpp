@@ -5,11 +5,12 @@
 
 #include "bench/BenchData.h"
 #include "formula/TransferTable.h"
-#include "plot/PlotWindow.h"
+#include "app/PlotWindow.h"
 #include "responses/FrequencyCurves.h"
-#include "responses/PlotPicture.h"
-#include "responses/PlotSession.h"
+#include "app/PlotPicture.h"
+#include "app/PlotSession.h"
 #include "responses/ResponseBuffers.h"
+#include "app/FrequencyPanel.h"
 
 namespace qor {
 namespace {

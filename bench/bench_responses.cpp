@@ -14,6 +14,8 @@
 #include "responses/FrequencyCurves.h"
 #include "responses/ResponseBuffers.h"
 #include "responses/TimeSimulation.h"
+#include "app/FrequencyPanel.h"
+#include "app/TimePanel.h"
 
 namespace qor {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "cli/Session.h"
 #include "core/Text.h"
-#include "formula/Conversion.h"
+#include "app/ConversionDialog.h"
 #include "formula/TransferTable.h"
 
 namespace qor {

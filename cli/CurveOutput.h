@@ -9,7 +9,7 @@
 
 #include "cli/Session.h"
 #include "core/Files.h"
-#include "responses/PlotPicture.h"
+#include "app/PlotPicture.h"
 
 namespace qor {
 

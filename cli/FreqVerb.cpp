@@ -9,8 +9,9 @@
 #include "core/Text.h"
 #include "responses/CurveCsv.h"
 #include "responses/FrequencyCurves.h"
-#include "responses/PlotPicture.h"
+#include "app/PlotPicture.h"
 #include "responses/ResponseBuffers.h"
+#include "app/FrequencyPanel.h"
 
 namespace qor {
 namespace {

@@ -4,7 +4,7 @@
 #include <ostream>
 
 #include "cli/Session.h"
-#include "formula/PolePlacementCommand.h"
+#include "app/PolePlacementWindow.h"
 
 namespace qor {
 namespace {

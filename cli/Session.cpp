@@ -11,7 +11,7 @@
 #include "formula/Describe.h"
 #include "formula/Script.h"
 #include "formula/TransferTable.h"
-#include "storage/ConfigFile.h"
+#include "app/FileCommands.h"
 
 namespace qor {
 namespace {

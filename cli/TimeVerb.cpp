@@ -7,9 +7,10 @@
 #include "cli/Session.h"
 #include "core/Text.h"
 #include "responses/CurveCsv.h"
-#include "responses/PlotPicture.h"
+#include "app/PlotPicture.h"
 #include "responses/ResponseBuffers.h"
 #include "responses/TimeSimulation.h"
+#include "app/TimePanel.h"
 
 namespace qor {
 namespace {

@@ -20,7 +20,7 @@
 #include "cli/Cli.h"
 #include "core/Memory.h"
 #include "formula/TransferTable.h"
-#include "responses/PlotPicture.h"
+#include "app/PlotPicture.h"
 
 namespace {
 

@@ -24,17 +24,19 @@
 #include <vector>
 
 #include "core/Memory.h"
-#include "formula/Conversion.h"
-#include "formula/PolePlacementCommand.h"
+#include "app/ConversionDialog.h"
+#include "app/PolePlacementWindow.h"
 #include "formula/Script.h"
 #include "formula/TransferTable.h"
 #include "fuzz/FuzzSupport.h"
-#include "plot/PlotWindow.h"
+#include "app/PlotWindow.h"
 #include "plot/PngWriter.h"
 #include "responses/FrequencyCurves.h"
-#include "responses/PlotPicture.h"
+#include "app/PlotPicture.h"
 #include "responses/ResponseBuffers.h"
 #include "responses/TimeSimulation.h"
+#include "app/FrequencyPanel.h"
+#include "app/TimePanel.h"
 
 namespace {
 
@@ -83,11 +85,11 @@ std::unique_ptr<ShownWindow> shown;
 
 void CloseWindow() {
     shown.reset();
-    gPlotWindow.PlotMode = PlotModeNone;
+    gPlotWindow.PlotMode = ShownPlot::None;
 }
 
 // Shows the window as qor-cli's --png does, with the size and zoom texts when they read.
-void ShowWindow(std::int32_t plotMode, std::int32_t contentIndicator, bool xScale, bool yScale,
+void ShowWindow(ShownPlot plotMode, PlotContent contentIndicator, bool xScale, bool yScale,
                 std::string_view sizeText, std::string_view zoomText) {
     PictureOptions options;
     if (!ReadPictureOptions(sizeText, zoomText, options).empty()) options = PictureOptions{};
@@ -111,8 +113,8 @@ void Frequency(const std::vector<std::string_view>& f) {
     if (f.size() > 6) request.lines = MemoLines(f[6]);
     const FrequencyOutcome outcome = OkFreqClick(request);
     if (outcome.message.empty()) {
-        ShowWindow(PlotModeFrequency, outcome.contentIndicator, outcome.xScaleEnabled, outcome.yScaleEnabled,
-                   Field(f, 4), Field(f, 5));
+        ShowWindow(ShownPlot::Frequency, outcome.contentIndicator, outcome.xScaleEnabled,
+                   outcome.yScaleEnabled, Field(f, 4), Field(f, 5));
     }
 }
 
@@ -123,7 +125,7 @@ void Time(const std::vector<std::string_view>& f) {
     if (f.size() > 4) request.lines = MemoLines(f[4]);
     const TimeOutcome outcome = OKTempClick(request);
     if (outcome.message.empty()) {
-        ShowWindow(PlotModeTime, outcome.contentIndicator, outcome.xScaleEnabled, outcome.yScaleEnabled,
+        ShowWindow(ShownPlot::Time, outcome.contentIndicator, outcome.xScaleEnabled, outcome.yScaleEnabled,
                    Field(f, 2), Field(f, 3));
     }
 }

@@ -51,12 +51,12 @@ std::int32_t RoundPixel(double v) {
     return static_cast<std::int32_t>(v);
 }
 
-bool HasEndLabels(std::int32_t kind) {
-    return (kind >= 1 && kind <= 4) || (kind >= 51 && kind <= 54);
+bool HasGridLabels(std::int32_t kind) {
+    return kind >= AxisGridLabels + AxisLinear && kind <= AxisGridLabels + AxisDecibel;
 }
 
-bool HasGridLabels(std::int32_t kind) {
-    return kind >= 51 && kind <= 54;
+bool HasEndLabels(std::int32_t kind) {
+    return (kind >= AxisLinear && kind <= AxisDecibel) || HasGridLabels(kind);
 }
 
 double AxisLabel(std::int32_t kind, double v) {

@@ -1,5 +1,5 @@
-// responses/FrequencyCurves.cpp — the frequency command: compilation, grid, evaluation, and the
-// gain/phase and Nyquist conversions of its plots.
+// responses/FrequencyCurves.cpp — what the frequency command computes with: compilation of the
+// curves, the grid, and the gain/phase and Nyquist conversions of its plots.
 #include "responses/FrequencyCurves.h"
 
 #include <cfloat>
@@ -14,7 +14,6 @@
 #include "core/Text.h"
 #include "formula/TransferTable.h"
 #include "formula/U_qor.h"
-#include "plot/PlotWindow.h"
 #include "responses/FreqEvaluate.h"
 #include "responses/ResponseBuffers.h"
 
@@ -26,8 +25,6 @@ namespace {
 
 constexpr std::size_t LineCut = 250;  // characters of a memo line that are read
 constexpr std::size_t MaxLineLength = 230;
-constexpr double MinPulsation = 1e-9;  // rad/s
-constexpr double MaxPulsation = 1e9;
 constexpr double MaxPhaseReference = 1e15;  // degrees
 
 // |re + j·im| as √(re² + im²); when the sum of squares leaves the normal range (tiny or huge
@@ -36,15 +33,6 @@ double Modulus(double re, double im) {
     const double squares = re * re + im * im;
     if (squares >= DBL_MIN && squares <= DBL_MAX) return std::sqrt(squares);
     return std::hypot(re, im);
-}
-
-// The pulsation field: ReadReal, clamped to 1e-9..1e9 and shown with 10 digits.
-bool ReadPulsation(const std::string& text, double& w, std::string& rewritten) {
-    if (!ReadReal(text, w)) return false;
-    if (w < MinPulsation) w = MinPulsation;
-    if (w > MaxPulsation) w = MaxPulsation;
-    rewritten = FormatRealDigits(10, w);
-    return true;
 }
 
 double FirstStepFitting(const double* steps, int count, double min, double max, int maxIntervals) {
@@ -272,73 +260,6 @@ bool ReadInteger(std::string_view text, std::int32_t& value) {
     if (signedValue < INT32_MIN || signedValue > INT32_MAX) return false;
     value = static_cast<std::int32_t>(signedValue);
     return true;
-}
-
-FrequencyOutcome OkFreqClick(const FrequencyRequest& request) {
-    ClearFloatFaults();
-    FrequencyOutcome outcome;
-    outcome.w0Text = request.w0Text;
-    outcome.w1Text = request.w1Text;
-    outcome.pointsText = request.pointsText;
-    FrequencyResults& results = gFrequencyResults;
-    CurveLists lists;
-    const auto fail = [&](std::string message) {
-        FreeCurveLists(lists);
-        ShowError(message);
-        outcome.message = std::move(message);
-        return outcome;
-    };
-
-    FreeAll();
-    gCompilation.StrictKinds = false;  // one formula may mix kinds and periods here
-    if (std::string message = CompileCurveFormulas(request.lines, lists); !message.empty()) {
-        return fail(std::move(message));
-    }
-    results.curveCount = static_cast<std::int32_t>(request.lines.size());
-
-    results.plotType = static_cast<FreqPlotType>(static_cast<std::int64_t>(request.typeIndex) + 1);
-    if (request.typeIndex < 0 || request.typeIndex > 2) return fail("Type de Trace INCONNU");
-    const bool bode = results.plotType == PlotBode;
-    outcome.contentIndicator = bode ? ContentTwoGraphs : ContentOneGraph;
-    outcome.xScaleEnabled = bode;
-    outcome.yScaleEnabled = false;
-
-    double w0 = 0.0;
-    double w1 = 0.0;
-    if (!ReadPulsation(request.w0Text, w0, outcome.w0Text)) {
-        return fail("W0 n'est pas une valeur numerique");
-    }
-    if (!ReadPulsation(request.w1Text, w1, outcome.w1Text)) {
-        return fail("W1 n'est pas une valeur numerique");
-    }
-    if (w0 >= w1) return fail("Mauvais Choix de Pulsation");
-
-    std::int32_t n = 0;
-    if (!ReadInteger(request.pointsText, n) || n < 2) return fail("Nombre de points Incorrect");
-    if (n > MaxPoints) n = MaxPoints;
-    results.pointCount = n;
-
-    // The grid and the evaluated curves are written whole; the curves beyond them hold zeros.
-    results.pulsations = AllocVectorForOverwrite<double>(0, n - 1);
-    for (std::size_t c = 0; c < MaxCurves; ++c) {
-        const bool evaluated = c < static_cast<std::size_t>(results.curveCount);
-        results.re[c] = evaluated ? AllocVectorForOverwrite<double>(0, n - 1) : AllocVector<double>(0, n - 1);
-        results.im[c] = evaluated ? AllocVectorForOverwrite<double>(0, n - 1) : AllocVector<double>(0, n - 1);
-    }
-    PulsationGrid(results.pulsations, 0, n - 1, w0, w1);
-    for (int curve = 1; curve <= results.curveCount; ++curve) {
-        const std::size_t slot = CurveSlot(curve);
-        FreqEvaluateMany(lists[slot], results.pulsations.first, n, results.re[slot].first,
-                         results.im[slot].first);
-    }
-    if (std::string fault = FloatFaultMessage(); !fault.empty()) {
-        FreeAll();
-        results.curveCount = 0;
-        return fail(std::move(fault));
-    }
-    // The plot draws from the results only; the lists are not kept.
-    FreeCurveLists(lists);
-    return outcome;
 }
 
 }  // namespace qor

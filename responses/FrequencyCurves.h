@@ -1,4 +1,5 @@
-// responses/FrequencyCurves.h — the frequency panel's command and the conversions its plots use.
+// responses/FrequencyCurves.h — the frequency results, the compilation of the curves' formulas and
+// the conversions the frequency plots use.
 #pragma once
 
 #include <array>
@@ -30,11 +31,14 @@ inline constexpr std::array<std::uint32_t, 6> CurveColors = {0x000000, 0x008000,
 }
 
 // The item index of the plot-type combo plus one.
-enum FreqPlotType : std::int32_t {
-    PlotBode = 1,
-    PlotBlack = 2,
-    PlotNyquist = 3,
+enum class FreqPlotType : std::int32_t {
+    Bode = 1,
+    Black = 2,
+    Nyquist = 3,
 };
+inline constexpr FreqPlotType PlotBode = FreqPlotType::Bode;
+inline constexpr FreqPlotType PlotBlack = FreqPlotType::Black;
+inline constexpr FreqPlotType PlotNyquist = FreqPlotType::Nyquist;
 
 // The one set of frequency results, read by the plot window's repaint and released by FreeAll.
 // Between commands the vectors are null. After a successful OkFreqClick:
@@ -144,40 +148,6 @@ void StoredCurvePoints(const StoredPoints& stored, int curve, int first, int las
 // min..max, else the largest. The plotting library's limit is 15.
 [[nodiscard]] double GainGridStep(double min, double max, int maxIntervals = 15);
 [[nodiscard]] double PhaseGridStep(double min, double max, int maxIntervals = 15);
-
-// What the frequency panel gives its command.
-struct FrequencyRequest {
-    std::vector<std::string> lines{"1/(p+1)", "1/(p*p+2*0.2*p+1)"};  // memo FormulesFreq
-    int typeIndex = 0;  // item index of TypeTraceFreq: 0 Bode, 1 Black, 2 Nyquist; -1 none chosen
-    std::string w0Text = "1e-2";
-    std::string w1Text = "1e2";
-    std::string pointsText = "250";
-};
-
-// What the command gives back to the panel and the plot window.
-struct FrequencyOutcome {
-    std::string message;  // the failure shown through ShowError; empty on success
-    std::string w0Text;   // the fields as the panel shows them afterwards
-    std::string w1Text;
-    std::string pointsText;  // always the typed text (a count above 5000 is used as 5000)
-    // For the plot window, set once the plot type is known: ContentTwoGraphs for Bode,
-    // ContentOneGraph for Black and Nyquist, ContentNothing when the command failed before;
-    // and the enabled state of its X- and Y-scale items.
-    std::int32_t contentIndicator = 0;
-    bool xScaleEnabled = true;
-    bool yScaleEnabled = true;
-};
-
-// The button "Lancer leTracé": FreeAll; StrictKinds := false; compiles the memo
-// (CompileCurveFormulas); plot type (index 0..2, else "Type de Trace INCONNU"); W0 then W1
-// read, clamped to 1e-9..1e9 and rewritten with 10 digits ("W0 n'est pas une valeur
-// numerique", "W1 n'est pas une valeur numerique"); W0 >= W1 gives "Mauvais Choix de
-// Pulsation"; the point count is a decimal integer of at least 2, else "Nombre de points
-// Incorrect", at most 5000; then the grid and every curve at every pulsation into
-// gFrequencyResults. A floating-point fault during the evaluation (a pole on the grid, an
-// overflow) abandons the command with the fault's message and keeps no result. The first
-// failure is shown through ShowError and returned; the compiled lists are always released.
-[[nodiscard]] FrequencyOutcome OkFreqClick(const FrequencyRequest& request);
 
 // A whole decimal integer: leading blanks, an optional sign, digits, nothing after, within
 // 32 bits. False otherwise.

@@ -8,7 +8,7 @@
 #include "core/Memory.h"
 #include "plot/Canvas.h"
 #include "plot/PlotEngine.h"
-#include "plot/PlotWindow.h"
+#include "plot/PlotWindowState.h"
 #include "responses/FrequencyCurves.h"
 
 namespace qor {
@@ -52,7 +52,7 @@ struct FrequencyGraphs {
                                                 std::int32_t pointCount, std::int32_t curveCount,
                                                 const ZoomRequest& zoom, StoredPoints* stored = nullptr);
 
-// The plot window's repaint when PlotMode is PlotModeFrequency: DrawFrequencyPlot of
+// The plot window's repaint when PlotMode is ShownPlot::Frequency: DrawFrequencyPlot of
 // gFrequencyResults (with its stored points, so that repaints derive them once per command),
 // zoomed by gPlotWindow.zoomRequest when `zoomed` is true, then the graphs it left become the plot
 // window's hit-test graphs (both absent when nothing was drawn).

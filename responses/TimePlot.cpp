@@ -8,7 +8,7 @@
 #include "core/Text.h"
 #include "plot/CurveList.h"
 #include "plot/DotFont.h"
-#include "plot/PlotWindow.h"
+#include "plot/PlotWindowState.h"
 
 namespace qor {
 

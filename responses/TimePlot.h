@@ -12,7 +12,7 @@
 
 namespace qor {
 
-// The plot window's repaint when PlotMode is PlotModeTime. Draws curves b = 1..curveCount, slot
+// The plot window's repaint when PlotMode is ShownPlot::Time. Draws curves b = 1..curveCount, slot
 // CurveSlot(b): columns 1..counts[slot] of curves[slot] (row 0 time in s, row 1 output) into the
 // whole surface (PaintArea := 0, 0, width - 1, height - 1), one graph over 0.1..0.9 x 0.1..0.9
 // with automatic grids, titles "Reponse du systeme ", "Temps (s)", "Sortie ".

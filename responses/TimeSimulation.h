@@ -1,4 +1,4 @@
-// responses/TimeSimulation.h — impulse, step and ramp responses: the time panel's command, the
+// responses/TimeSimulation.h — impulse, step and ramp responses: the time results, the
 // Runge-Kutta-Fehlberg integrator of continuous transfers and the recurrence of discrete ones.
 #pragma once
 
@@ -90,39 +90,5 @@ void StateDerivative(const StateSpace& ss, const Vector<double>& x, const Vector
 // histories u[0..deg N] and y[0..deg D] up one place, puts `input` at u[0] and the new output
 // at y[0], and returns it.
 [[nodiscard]] double RecurrenceStep(const Transfer& t, Vector<double>& u, Vector<double>& y, double input);
-
-// What the time panel gives its command.
-struct TimeRequest {
-    std::vector<std::string> lines{"1/(p+1)", "1/(p*p+2*0.2*p+1)"};  // memo FormulesTemp
-    int typeIndex = 1;  // item index of TypeTraceTemp: 0 impulse, 1 step, 2 ramp; -1 none chosen
-    std::string durationText = "1";
-};
-
-struct TimeOutcome {
-    std::string message;       // the failure shown through ShowError; empty on success
-    std::string durationText;  // the field as the panel shows it afterwards
-    // For the plot window on success: ContentOneGraph (else ContentNothing), both scale items
-    // disabled.
-    std::int32_t contentIndicator = 0;
-    bool xScaleEnabled = true;
-    bool yScaleEnabled = true;
-};
-
-// The button "Lancer le tracé": FreeAll; StrictKinds := true; compiles the memo
-// (CompileCurveFormulas), recording each line's ResultKindCode and, for a discrete line, its
-// CommonPeriod; ResultKindCode is left at the first line's kind, or MixedKind when two consecutive
-// lines differ in kind. Then the response type (index 0..2, else "Type de Reponse INCONNU"), the
-// duration ("Temps n'est pas une valeur numerique"; clamped to 1e-8..1e9 s, rewritten with 10
-// digits), and each line's transfer (CalcTransfert) simulated into gTimeResults: continuous
-// lines over the duration with up to 5000 points, discrete lines for round(duration/Te) samples
-// (at least 1, at most 5000). A line that cannot be simulated stops the command with
-// "Simulation transfert n° " + line + " impossible, la sortie contient des impulsions de Dirac",
-// or, when the smallest step of a continuous line cannot hold the accuracy, "Simulation
-// transfert n° " + line + " impossible, le pas minimal (duree / 2E7) est trop grand pour la
-// precision : reduire la duree" (the curves already simulated are kept until FreeAll); a transfer beyond degree 50 with
-// CalcTransfert's diagnostic, prefixed " Courbe n°" + line + ":" when there are several lines;
-// a floating-point fault with the fault's message, keeping no result. The first failure is
-// shown through ShowError and returned.
-[[nodiscard]] TimeOutcome OKTempClick(const TimeRequest& request);
 
 }  // namespace qor

@@ -1,4 +1,4 @@
-// storage/ConfigFile.cpp — saving and loading the transfer table, and the file commands.
+// storage/ConfigFile.cpp — saving and loading the transfer table.
 #include "storage/ConfigFile.h"
 
 #include <cstring>
@@ -11,8 +11,6 @@
 #include "formula/TransferTable.h"
 
 namespace qor {
-
-ConfigFileState gConfigFiles;
 
 namespace {
 
@@ -200,31 +198,6 @@ std::string ConfigFileIO(const std::string& fileName, int mode, LineBuffer& buff
     }
     if (!message.empty()) ShowError(message);
     return message;
-}
-
-void ResetConfigFileState() {
-    ReleaseBuffer(gConfigFiles.buffer);
-    gConfigFiles = ConfigFileState{};
-}
-
-std::string Ouvrir1Click(const std::string& fileName) {
-    gConfigFiles.currentFileName = fileName;
-    return ConfigFileIO(fileName, FieldRead, gConfigFiles.buffer);
-}
-
-std::string Fermer1Click(const std::string& fileName) {
-    gConfigFiles.currentFileName = fileName;
-    return ConfigFileIO(fileName, FieldWrite, gConfigFiles.buffer);
-}
-
-std::string OpenNamedConfigFile(const std::string& fileName) {
-    if (!ConfigFileExists(fileName)) {
-        // File names are the bytes of the local encoding, UTF-8 on the desktops we run on.
-        std::string message = "Fichier de configuration introuvable : " + Utf8ToCp1252(fileName);
-        ShowError(message);
-        return message;
-    }
-    return Ouvrir1Click(fileName);
 }
 
 }  // namespace qor

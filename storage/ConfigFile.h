@@ -1,5 +1,5 @@
-// storage/ConfigFile.h — the configuration file of the transfer table (extension "Qo3") and the
-// two file commands, "Ouvrir" and "Enregistrer la configuration".
+// storage/ConfigFile.h — the configuration file of the transfer table (extension "Qo3"): its
+// reading and writing, in memory and on disk.
 #pragma once
 
 #include <cstdint>
@@ -46,30 +46,5 @@ inline constexpr std::int32_t MaxConfigFileBytes = 7'999'999;
 // Ecriture fichier", with the reason when the target is not a regular file). Shows the first
 // failure through ShowError and returns it (empty on success); any other mode does nothing.
 std::string ConfigFileIO(const std::string& fileName, int mode, LineBuffer& buffer);
-
-// State of the two file commands for the run.
-struct ConfigFileState {
-    std::string currentFileName = "Test.Qo3";  // proposed by both dialogs
-    std::string defaultExtension = "Qo3";
-    std::string defaultDirectory;  // initial directory of both dialogs; empty: the working one
-    LineBuffer buffer;             // storage allocated at first use, then kept
-    friend bool operator==(const ConfigFileState&, const ConfigFileState&) = default;
-};
-extern ConfigFileState gConfigFiles;
-// Releases the buffer's storage and restores the initial values.
-void ResetConfigFileState();
-
-// "Ouvrir" once the dialog gave `fileName`: it becomes the current file name and is loaded
-// (ConfigFileIO mode FieldRead). Returns the message shown, empty when none. Whatever happened,
-// the window then hides its panels and refreshes its transfer list.
-std::string Ouvrir1Click(const std::string& fileName);
-// "Enregistrer la configuration" once the dialog gave `fileName`: it becomes the current file
-// name and the table is saved to it. Returns the message shown, empty on success.
-std::string Fermer1Click(const std::string& fileName);
-
-// "Ouvrir" on a file named outside any dialog (the program's argument): a file that is not there
-// shows "Fichier de configuration introuvable : " and its name instead of nothing. Returns the
-// message shown, empty when none.
-std::string OpenNamedConfigFile(const std::string& fileName);
 
 }  // namespace qor

@@ -14,8 +14,8 @@
 #include <QVBoxLayout>
 
 #include "core/Messages.h"
-#include "core/ValueEntry.h"
-#include "storage/ConfigFile.h"
+#include "app/ValueEntry.h"
+#include "app/FileCommands.h"
 #include "ui/DesktopDialogs.h"
 #include "ui/FicheDiscCont.h"
 #include "ui/FicheGraphiques.h"
@@ -105,7 +105,7 @@ int RunQor(QApplication& app, const QStringList& arguments) {
     QtValuePrompt prompt;
     ValuePrompt* formerPrompt = SetValuePrompt(&prompt);
     QtDesktopDialogs dialogs;
-    gConfigFiles.defaultDirectory = NativePath(DocumentsFolder());
+    SetConfigurationFolder(NativePath(DocumentsFolder()));
 
     int status = 0;
     {

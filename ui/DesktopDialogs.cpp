@@ -32,6 +32,11 @@ std::optional<QString> RunFileDialog(QWidget* parent, const FileRequest& request
 
 }  // namespace
 
+FileRequest ToFileRequest(const FileDialogRequest& r) {
+    return FileRequest{ToQt(r.caption), FromNativePath(r.directory), FromNativePath(r.fileName),
+                       ToQt(r.filter), ToQt(r.defaultSuffix)};
+}
+
 std::optional<QString> QtDesktopDialogs::OpenFileName(QWidget* parent, const FileRequest& request) {
     return RunFileDialog(parent, request, QFileDialog::AcceptOpen);
 }

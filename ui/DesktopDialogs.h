@@ -7,7 +7,8 @@
 #include <QFont>
 #include <QString>
 
-#include "core/ValueEntry.h"
+#include "app/FileCommands.h"
+#include "app/ValueEntry.h"
 
 class QWidget;
 
@@ -21,6 +22,9 @@ struct FileRequest {
     QString filter;         // e.g. "Configurations QOR (*.Qo3)"
     QString defaultSuffix;  // added to a name typed without one
 };
+
+// The library's request in the toolkit's strings.
+[[nodiscard]] FileRequest ToFileRequest(const FileDialogRequest& request);
 
 class DesktopDialogs {
 public:

@@ -7,7 +7,7 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
-#include "formula/PolePlacementCommand.h"
+#include "app/PolePlacementWindow.h"
 #include "ui/QtText.h"
 
 namespace qor::ui {

@@ -18,11 +18,6 @@ public:
 
     int ShowModal();
 
-    [[nodiscard]] QPlainTextEdit* MemoPlacementDePoles() const { return m_memoPlacement; }
-    [[nodiscard]] QPlainTextEdit* MemoResultats() const { return m_memoResultats; }
-    [[nodiscard]] QAction* PlacePolesAction() const { return m_placeAction; }
-    [[nodiscard]] QMenu* PopupMenu1() const { return m_popupMenu1; }
-
 public slots:
     void onPlacePoles();
 

@@ -19,6 +19,7 @@ TFormDisCont::TFormDisCont(QWidget* parent) : QDialog(parent) {
     setModal(true);
 
     m_label1 = new QLabel(QStringLiteral("Transformation à appliquer"), this);
+    m_label1->setObjectName(QStringLiteral("Label1"));
     m_boxDisCont = new QComboBox(this);
     m_boxDisCont->setObjectName(QStringLiteral("BoxDisCont"));
     m_boxDisCont->setEditable(true);
@@ -26,6 +27,7 @@ TFormDisCont::TFormDisCont(QWidget* parent) : QDialog(parent) {
     m_boxDisCont->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_label1->setBuddy(m_boxDisCont);
     m_label2 = new QLabel(QStringLiteral("Période d'échantillonnage en secondes"), this);
+    m_label2->setObjectName(QStringLiteral("Label2"));
     m_editTEch = new QLineEdit(this);
     m_editTEch->setObjectName(QStringLiteral("EditTEch"));
     m_label2->setBuddy(m_editTEch);
@@ -54,7 +56,8 @@ TFormDisCont::TFormDisCont(QWidget* parent) : QDialog(parent) {
     connect(m_buttNoTransform, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-int TFormDisCont::ShowModal() {
+int TFormDisCont::ShowModal(const ConversionDialog& prepared) {
+    m_conversion = prepared;
     if (!ConversionFormShow(m_conversion).empty()) return QDialog::Rejected;
     setWindowTitle(ToQt(m_conversion.title));
     m_boxDisCont->clear();

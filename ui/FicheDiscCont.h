@@ -4,7 +4,7 @@
 
 #include <QDialog>
 
-#include "formula/Conversion.h"
+#include "app/ConversionDialog.h"
 
 class QComboBox;
 class QLabel;
@@ -18,17 +18,10 @@ class TFormDisCont : public QDialog {
 public:
     explicit TFormDisCont(QWidget* parent = nullptr);
 
-    // The slot, choices and preselected text the inspector prepared before showing the dialog.
-    [[nodiscard]] ConversionDialog& Conversion() { return m_conversion; }
-
-    // Shows the dialog modally on the prepared slot, once its title and period are set; closes
-    // at once (returning Rejected) when the slot's kind is unknown, after its message.
-    int ShowModal();
-
-    QComboBox* BoxDisCont() const { return m_boxDisCont; }
-    QLineEdit* EditTEch() const { return m_editTEch; }
-    QPushButton* ButtAppliqueTransform() const { return m_buttAppliqueTransform; }
-    QPushButton* ButtNoTransform() const { return m_buttNoTransform; }
+    // Shows the dialog modally on the slot, choices and preselected text the inspector prepared,
+    // once its title and period are set; closes at once (returning Rejected) when the slot's
+    // kind is unknown, after its message.
+    int ShowModal(const ConversionDialog& prepared);
 
 private slots:
     void onApplyConversion();

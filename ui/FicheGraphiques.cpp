@@ -8,15 +8,14 @@
 #include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "responses/PlotPicture.h"
-#include "responses/PlotSession.h"
+#include "app/PlotPicture.h"
+#include "app/PlotSession.h"
 #include "ui/Application.h"
 #include "ui/DesktopDialogs.h"
 #include "ui/QtText.h"
@@ -115,7 +114,7 @@ private:
 };
 
 TFicheGraphiques::TFicheGraphiques(DesktopDialogs& dialogs, QWidget* parent)
-    : QDialog(parent), m_dialogs(dialogs), m_pictureFolder(DocumentsFolder()) {
+    : QDialog(parent), m_dialogs(dialogs) {
     setObjectName(QStringLiteral("FicheGraphiques"));
     setWindowTitle(QStringLiteral("FicheGraphiques"));
     QFont times(QStringLiteral("Times"));
@@ -123,6 +122,7 @@ TFicheGraphiques::TFicheGraphiques(DesktopDialogs& dialogs, QWidget* parent)
     times.setPixelSize(12);
     setFont(times);
     InstallPlotRepaints(m_logic);
+    m_logic.SetPictureFolder(NativePath(DocumentsFolder()));
 
     m_paintBox = new PaintBox(*this);
     m_valeurX = NewReadOut(this, "ValeurX", QStringLiteral("Valeur X"));
@@ -146,15 +146,30 @@ TFicheGraphiques::TFicheGraphiques(DesktopDialogs& dialogs, QWidget* parent)
     m_popup->addSeparator();
     m_saveAction =
         m_popup->addAction(QStringLiteral("Enregistrer l'image..."), this, &TFicheGraphiques::onSavePicture);
+    m_saveAction->setObjectName(QStringLiteral("savePictureAction"));
     m_saveAction->setShortcut(QKeySequence::Save);
     // The shortcuts work while the menu is closed.
     addAction(m_items[0]);
     addAction(m_saveAction);
 
-    resize(536, 348);  // the client area of the design size 544 x 375
+    resize(PlotWindowClientWidth, PlotWindowClientHeight);
 }
 
-int TFicheGraphiques::ShowModal() {
+int TFicheGraphiques::ShowModal(const FrequencyOutcome& outcome) {
+    BeginPlotWindow(outcome);
+    const int result = showCurves();
+    EndPlotWindow();
+    return result;
+}
+
+int TFicheGraphiques::ShowModal(const TimeOutcome& outcome) {
+    BeginPlotWindow(outcome);
+    const int result = showCurves();
+    EndPlotWindow();
+    return result;
+}
+
+int TFicheGraphiques::showCurves() {
     m_logic.SetClientArea(0, 0, width(), height());
     if (m_logic.FormShow()) return QDialog::Rejected;
     for (std::size_t i = 0; i < m_items.size(); ++i)
@@ -168,18 +183,11 @@ QImage TFicheGraphiques::Picture() const {
     return m_paintBox->Image();
 }
 
-QWidget* TFicheGraphiques::PaintBox1() const {
-    return m_paintBox;
-}
-
 void TFicheGraphiques::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     // A resize ends a zoom and draws the full view at the new size.
-    m_logic.SetClientArea(0, 0, width(), height());
-    if (gPlotWindow.contentIndicator >= ContentOneGraph) {
-        m_logic.FormResize();
-        showLogic();
-    }
+    m_logic.Resize(width(), height());
+    if (m_logic.HasContent()) showLogic();
 }
 
 void TFicheGraphiques::showLogic() {
@@ -208,7 +216,7 @@ void TFicheGraphiques::mouseReleased(Qt::MouseButton button, QPoint at) {
     if (!b) return;
     // A right click on the full view opens the menu; on a zoomed view it first gives the full
     // view back, and the next right click opens the menu.
-    const bool offerMenu = *b == MouseButton::Right && !gPlotWindow.zoomRequest.zoomed;
+    const bool offerMenu = *b == MouseButton::Right && m_logic.RightReleaseOpensMenu();
     m_logic.PaintBox1MouseUp(*b, at.x(), at.y());
     showLogic();
     if (offerMenu) openPopup(m_paintBox->mapToGlobal(at));
@@ -227,13 +235,10 @@ void TFicheGraphiques::onCopyInBlackAndWhite() {
 }
 
 void TFicheGraphiques::onSavePicture() {
-    const FileRequest request{QStringLiteral("Enregistrer l'image"), m_pictureFolder,
-                              ToQt(DefaultPictureFileName()), QStringLiteral("Images PNG (*.png)"),
-                              QStringLiteral("png")};
-    const std::optional<QString> chosen = m_dialogs.SaveFileName(this, request);
+    const std::optional<QString> chosen =
+        m_dialogs.SaveFileName(this, ToFileRequest(SavePictureRequest(m_logic)));
     if (!chosen) return;
-    m_pictureFolder = QFileInfo(*chosen).absolutePath();
-    (void)SavePlotPicture(m_logic, NativePath(*chosen));
+    (void)SaveChosenPicture(m_logic, NativePath(*chosen));
 }
 
 }  // namespace qor::ui

@@ -7,7 +7,9 @@
 #include <QDialog>
 #include <QImage>
 
-#include "plot/PlotWindow.h"
+#include "app/FrequencyPanel.h"
+#include "app/PlotWindow.h"
+#include "app/TimePanel.h"
 
 class QAction;
 class QLabel;
@@ -23,20 +25,15 @@ class TFicheGraphiques : public QDialog {
 public:
     explicit TFicheGraphiques(DesktopDialogs& dialogs, QWidget* parent = nullptr);
 
-    // Shows the window modally over the curves the main window set up; returns at once, showing
-    // nothing, when there is nothing to show.
-    int ShowModal();
+    // Shows the window modally over the curves a command just computed (BeginPlotWindow), and
+    // releases what its closing releases (EndPlotWindow); returns at once, showing nothing,
+    // when there is nothing to show.
+    int ShowModal(const FrequencyOutcome& outcome);
+    int ShowModal(const TimeOutcome& outcome);
 
-    // The window's logic, its picture as drawn on screen, and its controls, for the tests.
+    // The window's logic and its picture as drawn on screen.
     [[nodiscard]] const PlotWindow& Logic() const { return m_logic; }
     [[nodiscard]] QImage Picture() const;
-    [[nodiscard]] QWidget* PaintBox1() const;
-    [[nodiscard]] QLabel* ValeurX() const { return m_valeurX; }
-    [[nodiscard]] QLabel* ValeurY() const { return m_valeurY; }
-    [[nodiscard]] QMenu* PopupMenuGraphiques() const { return m_popup; }
-    [[nodiscard]] QAction* CopyInColourAction() const { return m_items[0]; }
-    [[nodiscard]] QAction* CopyInBlackAndWhiteAction() const { return m_items[1]; }
-    [[nodiscard]] QAction* SavePictureAction() const { return m_saveAction; }
 
 public slots:
     void onCopyInColour();
@@ -52,6 +49,8 @@ private:
     void mouseMoved(Qt::MouseButtons held, QPoint at);
     void mouseReleased(Qt::MouseButton button, QPoint at);
     void openPopup(QPoint globalAt);
+    // Shows the window over the curves BeginPlotWindow set up.
+    int showCurves();
     // Places the paint box where the logic put it, shows the read-out and repaints.
     void showLogic();
 
@@ -63,7 +62,6 @@ private:
     QMenu* m_popup = nullptr;
     std::array<QAction*, 4> m_items{};
     QAction* m_saveAction = nullptr;
-    QString m_pictureFolder;  // where the last picture was saved, for the next one
 };
 
 // The library's surface as an image, one surface pixel per image pixel.

@@ -14,7 +14,4 @@ public:
     [[noreturn]] void Fatal(std::string_view text) override;
 };
 
-// Exit status of the program ended by a fatal message.
-inline constexpr int FatalExitStatus = 70;
-
 }  // namespace qor::ui

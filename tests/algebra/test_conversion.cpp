@@ -6,7 +6,7 @@
 
 #include "tests/support/Polynomials.h"
 #include "tests/support/CliRunner.h"
-#include "formula/Conversion.h"
+#include "app/ConversionDialog.h"
 #include "formula/Describe.h"
 #include "formula/Script.h"
 #include "formula/TransferTable.h"

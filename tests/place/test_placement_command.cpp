@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/Text.h"
-#include "formula/PolePlacementCommand.h"
+#include "app/PolePlacementWindow.h"
 #include "formula/Script.h"
 #include "formula/TransferTable.h"
 #include "tests/support/TestSupport.h"

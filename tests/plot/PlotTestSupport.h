@@ -9,7 +9,7 @@
 #include "plot/Canvas.h"
 #include "plot/DotFont.h"
 #include "plot/PlotEngine.h"
-#include "plot/PlotWindow.h"
+#include "plot/PlotWindowState.h"
 #include "tests/support/TestSupport.h"
 
 namespace qor {

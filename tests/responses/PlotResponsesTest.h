@@ -5,7 +5,7 @@
 
 #include "plot/DotFont.h"
 #include "plot/PlotEngine.h"
-#include "plot/PlotWindow.h"
+#include "plot/PlotWindowState.h"
 #include "tests/plot/PlotTestSupport.h"
 #include "tests/responses/ResponsesTest.h"
 

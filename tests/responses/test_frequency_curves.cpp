@@ -4,9 +4,10 @@
 #include <functional>
 
 #include "core/Memory.h"
-#include "plot/PlotWindow.h"
+#include "plot/PlotWindowState.h"
 #include "responses/ResponseBuffers.h"
 #include "tests/responses/ResponsesTest.h"
+#include "app/FrequencyPanel.h"
 
 namespace qor {
 namespace {
@@ -88,7 +89,7 @@ TEST_F(FrequencyTest, DefaultPanelGivesTwoCurvesOnTheGrid) {
     EXPECT_EQ(out.w0Text, "0.01");
     EXPECT_EQ(out.w1Text, "100");
     EXPECT_EQ(out.pointsText, "250");
-    EXPECT_EQ(out.contentIndicator, ContentTwoGraphs);
+    EXPECT_EQ(out.contentIndicator, PlotContent::TwoGraphs);
     EXPECT_TRUE(out.xScaleEnabled);
     EXPECT_FALSE(out.yScaleEnabled);
     const FrequencyResults& r = gFrequencyResults;
@@ -117,11 +118,11 @@ TEST_F(FrequencyTest, ChecksInOrderWithTheirMessages) {
     struct Case {
         Edit edit;
         const char* message;
-        int contentIndicator;
+        PlotContent contentIndicator;
     };
-    constexpr int Nothing = ContentNothing;
-    constexpr int Bode = ContentTwoGraphs;
-    constexpr int Single = ContentOneGraph;
+    constexpr PlotContent Nothing = PlotContent::Nothing;
+    constexpr PlotContent Bode = PlotContent::TwoGraphs;
+    constexpr PlotContent Single = PlotContent::OneGraph;
     const Case cases[] = {
         {[](FrequencyRequest& q) {
              q.lines.assign(5, "1");

@@ -8,6 +8,7 @@
 #include "responses/FrequencyPlot.h"
 #include "responses/ResponseBuffers.h"
 #include "tests/responses/PlotResponsesTest.h"
+#include "app/FrequencyPanel.h"
 
 namespace qor {
 namespace {

@@ -9,11 +9,13 @@
 #include <unistd.h>
 
 #include "responses/FrequencyCurves.h"
-#include "responses/PlotPicture.h"
+#include "app/PlotPicture.h"
 #include "responses/ResponseBuffers.h"
 #include "responses/TimeSimulation.h"
 #include "tests/plot/PngTestSupport.h"
 #include "tests/responses/PlotResponsesTest.h"
+#include "app/FrequencyPanel.h"
+#include "app/TimePanel.h"
 
 namespace qor {
 namespace {

@@ -11,7 +11,7 @@
 
 #include <unistd.h>
 
-#include "storage/ConfigFile.h"
+#include "app/FileCommands.h"
 #include "tests/plot/PngTestSupport.h"
 #include "tests/responses/PlotResponsesTest.h"
 #include "tests/support/CliRunner.h"

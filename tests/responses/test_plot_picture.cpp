@@ -10,11 +10,13 @@
 #include "cli/CurveOutput.h"
 #include "tests/support/CliRunner.h"
 #include "core/Text.h"
-#include "plot/PlotWindow.h"
-#include "responses/PlotPicture.h"
+#include "app/PlotWindow.h"
+#include "app/PlotPicture.h"
 #include "responses/ResponseBuffers.h"
 #include "tests/plot/PngTestSupport.h"
 #include "tests/responses/PlotResponsesTest.h"
+#include "app/FrequencyPanel.h"
+#include "app/TimePanel.h"
 
 namespace qor {
 namespace {
@@ -41,7 +43,7 @@ protected:
     }
     // The plot window shown at its design size after a successful command, as the main window
     // shows it.
-    void ShowWindow(PlotWindow& window, std::int32_t plotMode, std::int32_t contentIndicator) {
+    void ShowWindow(PlotWindow& window, ShownPlot plotMode, PlotContent contentIndicator) {
         gPlotWindow.PlotMode = plotMode;
         gPlotWindow.contentIndicator = contentIndicator;
         InstallPlotRepaints(window);
@@ -109,14 +111,14 @@ TEST_F(PlotPictureTest, FreqPngIsWhatThePlotWindowShows) {
     EXPECT_EQ(r.out, "");  // no CSV without --csv
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(AllocatedBytes, bytesAtStart);
-    EXPECT_EQ(gPlotWindow.PlotMode, PlotModeNone);  // as after the window closed
+    EXPECT_EQ(gPlotWindow.PlotMode, ShownPlot::None);  // as after the window closed
     const test::PngPicture picture = Picture(png);
     ASSERT_EQ(picture.width, 525);
     ASSERT_EQ(picture.height, 310);
 
     ASSERT_EQ(OkFreqClick(FrequencyRequest{}).message, "");  // the panel's defaults
     PlotWindow window;
-    ShowWindow(window, PlotModeFrequency, ContentTwoGraphs);
+    ShowWindow(window, ShownPlot::Frequency, PlotContent::TwoGraphs);
     EXPECT_EQ(picture.pixels, window.PaintBox1().Pixels());
     EXPECT_TRUE(test::GlyphAt(window.PaintBox1(), 234, 300, 'C', ColorBlack));  // legend "C1; C2; "
     EXPECT_TRUE(test::GlyphAt(window.PaintBox1(), 269, 300, '2', test::Green));
@@ -144,7 +146,7 @@ TEST_F(PlotPictureTest, TimePngIsWhatThePlotWindowShows) {
 
     ASSERT_EQ(OKTempClick(TimeRequest{}).message, "");
     PlotWindow window;
-    ShowWindow(window, PlotModeTime, ContentOneGraph);
+    ShowWindow(window, ShownPlot::Time, PlotContent::OneGraph);
     EXPECT_EQ(picture.pixels, window.PaintBox1().Pixels());
     EXPECT_TRUE(test::GlyphAt(window.PaintBox1(), 248, 303, 'C', ColorBlack));  // "Courbe n\xF8 1; "
     EXPECT_TRUE(test::GlyphAt(window.PaintBox1(), 339, 303, 'C', test::Green));

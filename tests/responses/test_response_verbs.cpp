@@ -6,7 +6,7 @@
 
 #include "tests/support/CliRunner.h"
 #include "core/Text.h"
-#include "storage/ConfigFile.h"
+#include "app/FileCommands.h"
 #include "tests/responses/ResponsesTest.h"
 
 namespace qor {

@@ -5,9 +5,10 @@
 #include <limits>
 
 #include "core/Memory.h"
-#include "plot/PlotWindow.h"
+#include "plot/PlotWindowState.h"
 #include "responses/ResponseBuffers.h"
 #include "tests/responses/ResponsesTest.h"
+#include "app/TimePanel.h"
 
 namespace qor {
 namespace {
@@ -200,7 +201,7 @@ TEST_F(TimeTest, DiracRefusals) {
         const TimeOutcome out = Run(c.lines, c.type);
         EXPECT_EQ(out.message, Dirac(c.line));
         EXPECT_EQ(sink.errors, std::vector<std::string>{out.message});
-        EXPECT_EQ(out.contentIndicator, ContentNothing);
+        EXPECT_EQ(out.contentIndicator, PlotContent::Nothing);
         if (c.line > 1) {
             EXPECT_GT(Count(1), 20);  // curves before the refused one stay
         }
@@ -399,7 +400,7 @@ TEST_F(TimeTest, DurationIsClampedAndRewritten) {
     TimeOutcome out = Run({"3"}, 1, "0");
     EXPECT_EQ(out.message, "");
     EXPECT_EQ(out.durationText, "1E-8");
-    EXPECT_EQ(out.contentIndicator, ContentOneGraph);
+    EXPECT_EQ(out.contentIndicator, PlotContent::OneGraph);
     EXPECT_FALSE(out.xScaleEnabled);
     EXPECT_FALSE(out.yScaleEnabled);
     EXPECT_NEAR(Time(1, Count(1)), 1e-8, 1e-20);

@@ -13,7 +13,7 @@
 #include "core/Memory.h"
 #include "formula/Script.h"
 #include "formula/TransferTable.h"
-#include "storage/ConfigFile.h"
+#include "app/FileCommands.h"
 #include "tests/storage/ExampleFile.h"
 #include "tests/support/TestSupport.h"
 

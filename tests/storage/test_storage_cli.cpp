@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "formula/TransferTable.h"
-#include "storage/ConfigFile.h"
+#include "app/FileCommands.h"
 #include "tests/support/CliRunner.h"
 #include "tests/storage/ExampleFile.h"
 #include "tests/support/TestSupport.h"

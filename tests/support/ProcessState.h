@@ -5,10 +5,18 @@
 #include "formula/TransferTable.h"
 #include "plot/DotFont.h"
 #include "plot/PlotEngine.h"
-#include "plot/PlotWindow.h"
-#include "storage/ConfigFile.h"
+#include "plot/PlotWindowState.h"
+#include "app/FileCommands.h"
 
 namespace qor::test {
+
+// Puts `state` back at what `reset` makes of it; true when it had been left otherwise.
+template <class State>
+bool ResetLeftChanged(State& state, void (*reset)()) {
+    const State left = state;  // NOLINT(performance-unnecessary-copy-initialization): reset changes state
+    reset();
+    return !(left == state);
+}
 
 // The compilation state, the plot settings and current plot, the text settings, the plot
 // window's state and the file commands' state (its buffer released). The transfer table and

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/ValueEntry.h"
+#include "app/ValueEntry.h"
 
 namespace qor::test {
 

@@ -7,7 +7,7 @@
 #include "formula/TransferTable.h"
 #include "plot/DotFont.h"
 #include "plot/PlotEngine.h"
-#include "storage/ConfigFile.h"
+#include "app/FileCommands.h"
 #include "tests/support/ProcessState.h"
 
 namespace qor::test {
@@ -17,9 +17,7 @@ namespace {
 // Fails the test when `state` differs from what `reset` makes of it, and leaves it reset.
 template <class State>
 void ExpectAtStartupValue(State& state, void (*reset)(), const char* name) {
-    const State left = state;  // NOLINT(performance-unnecessary-copy-initialization): reset changes state
-    reset();
-    if (!(left == state)) {
+    if (ResetLeftChanged(state, reset)) {
         ADD_FAILURE() << name << " was left changed by this test; restore it before the test ends";
     }
 }

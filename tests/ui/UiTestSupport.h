@@ -3,6 +3,7 @@
 // modal dialog.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -15,7 +16,7 @@
 #include <QtTest>
 
 #include "core/Text.h"
-#include "plot/PlotWindow.h"
+#include "app/PlotWindow.h"
 #include "responses/FrequencyCurves.h"
 #include "responses/ResponseBuffers.h"
 #include "responses/TimeSimulation.h"
@@ -57,24 +58,56 @@ inline void ResetLibraryState(CaptureSink& sink) {
     RealDigits = 5;
 }
 
+// The child of `parent` with that object name; a missing control ends the suite, since every
+// test after it would only fail for the same reason.
+template <class T>
+T* Find(const QObject* parent, const char* name) {
+    T* child = parent->findChild<T*>(QLatin1String(name));
+    if (child == nullptr) qFatal("no control named %s", name);
+    return child;
+}
+
+// What a window suite keeps between init() and cleanup().
+struct WindowSession {
+    std::int64_t bytesAtStart = 0;
+};
+
 // The windows created as the program creates them, over a library at its start-up state, and the
 // main window shown; false when it could not be shown.
-inline bool OpenMainWindow(CaptureSink& sink, AnsweredDialogs& dialogs, ui::QorForms& forms, ui::TQOR*& w) {
+inline bool OpenMainWindow(CaptureSink& sink, AnsweredDialogs& dialogs, ui::QorForms& forms, ui::TQOR*& w,
+                           WindowSession* session = nullptr) {
     ResetLibraryState(sink);
     sink = CaptureSink{};
     dialogs = AnsweredDialogs{};
+    if (session != nullptr) session->bytesAtStart = AllocatedBytes;
     forms = ui::CreateForms(dialogs);
     w = forms.qor.get();
     w->show();
     return QTest::qWaitForWindowExposed(w);
 }
 
-// The windows gone and the library's table and buffers back to empty.
-inline void CloseMainWindow(ui::QorForms& forms) {
+// The windows gone and the library's table and buffers back to empty. Returns what the test
+// left behind, empty when nothing: counted bytes the table and the buffers do not account for, a
+// plot window still marked open, a copy's black-and-white mode not given back. The rest of the
+// process-wide state is reset without a word: the drawings leave the plot and text settings, the
+// commands the compilation state and the file commands' names, as the program itself does.
+inline QString CloseMainWindow(ui::QorForms& forms, const WindowSession* session = nullptr) {
     forms = ui::QorForms{};
     FreeAll();
     InitTransferTable();
+    QStringList left;
+    if (gPlotWindow.PlotMode != ShownPlot::None) left << QStringLiteral("gPlotWindow.PlotMode");
+    if (gPlot.blackAndWhite) left << QStringLiteral("gPlot.blackAndWhite");
+    ResetPlotSettings();
+    ResetTextSettings();
+    ResetPlotWindowState();
+    ResetCompilationState();
+    ResetConfigFileState();  // before the byte count: its buffer holds counted bytes
+    if (session != nullptr && AllocatedBytes != session->bytesAtStart) {
+        left << QStringLiteral("%1 counted bytes").arg(AllocatedBytes - session->bytesAtStart);
+    }
     SetMessageSink(nullptr);
+    return left.join(QStringLiteral(", "));
 }
 
 // Runs `action` on the modal dialog as soon as one is shown (the caller then opens it). The

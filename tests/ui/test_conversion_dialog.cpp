@@ -10,6 +10,7 @@
 #include "tests/ui/UiTestSupport.h"
 #include "ui/FicheDiscCont.h"
 #include "ui/Main_QOR.h"
+#include "ui/QtText.h"
 
 using namespace qor;
 using namespace qor::ui;
@@ -20,17 +21,18 @@ class ConversionDialogTest : public QObject {
 private:
     test::CaptureSink sink;
     test::AnsweredDialogs dialogs;
+    test::WindowSession session;
     QorForms forms;
     TQOR* w = nullptr;
 
     // Runs the script, opens the dialog on the first line of `name`'s description, lets `act`
     // work in it and waits for it to close.
     void convert(const QString& script, const QString& name, std::function<void(TFormDisCont&)> act) {
-        w->EntryPanelAction()->trigger();
-        w->FormulesSaisie()->setPlainText(script);
-        w->ExecuteAction()->trigger();
-        w->BoxTransfert()->setEditText(name);
-        w->ListCoeffsTransfert()->setCurrentRow(0);
+        test::Find<QAction>(w, "Saisie")->trigger();
+        test::Find<QPlainTextEdit>(w, "FormulesSaisie")->setPlainText(script);
+        test::Find<QAction>(w, "executeAction")->trigger();
+        test::Find<QComboBox>(w, "BoxTransfert")->setEditText(name);
+        test::Find<QListWidget>(w, "ListCoeffsTransfert")->setCurrentRow(0);
         bool acted = false;
         test::WhenModal([&](QWidget* modal) {
             auto* dialog = qobject_cast<TFormDisCont*>(modal);
@@ -39,30 +41,32 @@ private:
             acted = true;
             if (dialog->isVisible()) dialog->reject();
         });
-        QTest::keyClick(w->ListCoeffsTransfert(), Qt::Key_Return);
+        QTest::keyClick(test::Find<QListWidget>(w, "ListCoeffsTransfert"), Qt::Key_Return);
         QVERIFY(acted);
     }
     QStringList listLines() const {
         QStringList lines;
-        for (int i = 0; i < w->ListCoeffsTransfert()->count(); ++i)
-            lines << w->ListCoeffsTransfert()->item(i)->text();
+        for (int i = 0; i < test::Find<QListWidget>(w, "ListCoeffsTransfert")->count(); ++i)
+            lines << test::Find<QListWidget>(w, "ListCoeffsTransfert")->item(i)->text();
         return lines;
     }
 
 private slots:
-    void init() {
-        QVERIFY(test::OpenMainWindow(sink, dialogs, forms, w));
+    void init() { QVERIFY(test::OpenMainWindow(sink, dialogs, forms, w, &session)); }
+    void cleanup() {
+        const QString left = test::CloseMainWindow(forms, &session);
+        QVERIFY2(left.isEmpty(), qPrintable(QStringLiteral("left behind: ") + left));
     }
-    void cleanup() { test::CloseMainWindow(forms); }
 
     void bilinearMakesTheTransferDiscrete() {
         convert(QStringLiteral("G=1/(p+1)"), QStringLiteral("G"), [](TFormDisCont& d) {
             QCOMPARE(d.windowTitle(), QStringLiteral("TRANSFORMATION CONTINU -> DISCRET"));
-            QCOMPARE(d.BoxDisCont()->count(), 4);
-            QCOMPARE(d.BoxDisCont()->currentText(), QStringLiteral("G(Z) <- Transformée Bilineaire de G(W)"));
-            QCOMPARE(d.EditTEch()->text(), QStringLiteral("1"));
-            QCOMPARE(d.focusWidget(), d.BoxDisCont());
-            QTest::mouseClick(d.ButtAppliqueTransform(), Qt::LeftButton);
+            QCOMPARE(test::Find<QComboBox>(&d, "BoxDisCont")->count(), 4);
+            QCOMPARE(test::Find<QComboBox>(&d, "BoxDisCont")->currentText(),
+                     QStringLiteral("G(Z) <- Transformée Bilineaire de G(W)"));
+            QCOMPARE(test::Find<QLineEdit>(&d, "EditTEch")->text(), QStringLiteral("1"));
+            QCOMPARE(d.focusWidget(), test::Find<QComboBox>(&d, "BoxDisCont"));
+            QTest::mouseClick(test::Find<QPushButton>(&d, "ButtAppliqueTransform"), Qt::LeftButton);
         });
         QVERIFY(sink.errors.empty());
         QCOMPARE(gTable.Kinds[1].kind, DiscreteKind);
@@ -75,50 +79,51 @@ private slots:
     void discreteTransferOffersThreeChoices() {
         convert(QStringLiteral("D=1-0.5/Z"), QStringLiteral("D"), [](TFormDisCont& d) {
             QCOMPARE(d.windowTitle(), QStringLiteral("TRANSFORMATION DISCRET -> CONTINU"));
-            QCOMPARE(d.BoxDisCont()->count(), 3);
-            QTest::mouseClick(d.ButtNoTransform(), Qt::LeftButton);
+            QCOMPARE(test::Find<QComboBox>(&d, "BoxDisCont")->count(), 3);
+            QTest::mouseClick(test::Find<QPushButton>(&d, "ButtNoTransform"), Qt::LeftButton);
         });
         QCOMPARE(gTable.Kinds[1].kind, DiscreteKind);
         QVERIFY(sink.errors.empty());
     }
 
+    void refusalsChangeNothing_data() {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<int>("choice");  // item of BoxDisCont; -1 types a text that is no item
+        QTest::addColumn<QString>("period");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("comma") << "G=1/(p+1)" << 3 << "0,1"
+                               << "PERIODE D'ECHANTILLONNAGE INCORRECTE";
+        QTest::newRow("typed method") << "G=1/(p+1)" << -1 << "0.1"
+                                      << "TRANSFORMATION INCONNUE";
+        QTest::newRow("improper") << "G=p*p/(p+1)" << 3 << "0.1"
+                                  << "IMPOSSIBLE D'APPLIQUER LA TRANSFORMATION";
+    }
     void refusalsChangeNothing() {
-        struct Case {
-            const char* script;
-            int choice;  // item of BoxDisCont; -1 types a text that is no item
-            const char* period;
-            const char* message;
-        };
-        const Case cases[] = {
-            {"G=1/(p+1)", 3, "0,1", "PERIODE D'ECHANTILLONNAGE INCORRECTE"},
-            {"G=1/(p+1)", -1, "0.1", "TRANSFORMATION INCONNUE"},
-            {"G=p*p/(p+1)", 3, "0.1", "IMPOSSIBLE D'APPLIQUER LA TRANSFORMATION"},
-        };
-        for (const Case& c : cases) {
-            sink = test::CaptureSink{};
-            InitTransferTable();
-            convert(QString::fromLatin1(c.script), QStringLiteral("G"), [&](TFormDisCont& d) {
-                if (c.choice >= 0) {
-                    d.BoxDisCont()->setCurrentIndex(c.choice);
-                } else {
-                    d.BoxDisCont()->setEditText(QStringLiteral("n'importe quoi"));
-                }
-                d.EditTEch()->setText(QString::fromLatin1(c.period));
-                QTest::mouseClick(d.ButtAppliqueTransform(), Qt::LeftButton);
-            });
-            QCOMPARE(sink.errors, std::vector<std::string>{c.message});
-            QCOMPARE(gTable.Kinds[1].kind, ContinuousKind);
-            QCOMPARE(gTable.Kinds[1].transformation, TransformBilinear);
-            QCOMPARE(gTable.Kinds[1].period, 1.0);
-        }
+        QFETCH(QString, script);
+        QFETCH(int, choice);
+        QFETCH(QString, period);
+        QFETCH(QString, message);
+        convert(script, QStringLiteral("G"), [&](TFormDisCont& d) {
+            if (choice >= 0) {
+                test::Find<QComboBox>(&d, "BoxDisCont")->setCurrentIndex(choice);
+            } else {
+                test::Find<QComboBox>(&d, "BoxDisCont")->setEditText(QStringLiteral("n'importe quoi"));
+            }
+            test::Find<QLineEdit>(&d, "EditTEch")->setText(period);
+            QTest::mouseClick(test::Find<QPushButton>(&d, "ButtAppliqueTransform"), Qt::LeftButton);
+        });
+        QCOMPARE(sink.errors, std::vector<std::string>{FromQt(message)});
+        QCOMPARE(gTable.Kinds[1].kind, ContinuousKind);
+        QCOMPARE(gTable.Kinds[1].transformation, TransformBilinear);
+        QCOMPARE(gTable.Kinds[1].period, 1.0);
     }
 
     void periodIsClampedInTheEdit() {
         QString shown;
         convert(QStringLiteral("G=1/(p+1)"), QStringLiteral("G"), [&](TFormDisCont& d) {
-            d.EditTEch()->setText(QStringLiteral("0"));
-            QTest::mouseClick(d.ButtAppliqueTransform(), Qt::LeftButton);
-            shown = d.EditTEch()->text();
+            test::Find<QLineEdit>(&d, "EditTEch")->setText(QStringLiteral("0"));
+            QTest::mouseClick(test::Find<QPushButton>(&d, "ButtAppliqueTransform"), Qt::LeftButton);
+            shown = test::Find<QLineEdit>(&d, "EditTEch")->text();
         });
         QCOMPARE(shown, QStringLiteral("1E-9"));
         QCOMPARE(gTable.Kinds[1].period, 1e-9);

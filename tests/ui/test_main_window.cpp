@@ -44,7 +44,8 @@ QStringList ComboItems(const QComboBox& combo) {
 // The panels the user would see.
 QStringList VisiblePanels(TQOR& w) {
     QStringList names;
-    for (QFrame* panel : {w.PanelSaisie(), w.PanelFreq(), w.PanelTemp()}) {
+    for (QFrame* panel : {test::Find<QFrame>(&w, "PanelSaisie"), test::Find<QFrame>(&w, "PanelFreq"),
+                          test::Find<QFrame>(&w, "PanelTemp")}) {
         if (panel->isVisibleTo(&w)) names << panel->objectName();
     }
     return names;
@@ -58,103 +59,109 @@ class MainWindowTest : public QObject {
 private:
     test::CaptureSink sink;
     test::AnsweredDialogs dialogs;
+    test::WindowSession session;
     QorForms forms;
     TQOR* w = nullptr;
 
     void runScript(const QString& text) {
-        w->EntryPanelAction()->trigger();
-        w->FormulesSaisie()->setPlainText(text);
-        w->ExecuteAction()->trigger();
+        test::Find<QAction>(w, "Saisie")->trigger();
+        test::Find<QPlainTextEdit>(w, "FormulesSaisie")->setPlainText(text);
+        test::Find<QAction>(w, "executeAction")->trigger();
     }
-    void selectLine(int line) { w->ListCoeffsTransfert()->setCurrentRow(line - 1); }
+    void selectLine(int line) { test::Find<QListWidget>(w, "ListCoeffsTransfert")->setCurrentRow(line - 1); }
     void doubleClickLine(int line) {
         selectLine(line);
-        QListWidget* list = w->ListCoeffsTransfert();
+        QListWidget* list = test::Find<QListWidget>(w, "ListCoeffsTransfert");
         const QRect r = list->visualItemRect(list->item(line - 1));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
     }
 
 private slots:
-    void init() {
-        QVERIFY(test::OpenMainWindow(sink, dialogs, forms, w));
+    void init() { QVERIFY(test::OpenMainWindow(sink, dialogs, forms, w, &session)); }
+    void cleanup() {
+        const QString left = test::CloseMainWindow(forms, &session);
+        QVERIFY2(left.isEmpty(), qPrintable(QStringLiteral("left behind: ") + left));
     }
-    void cleanup() { test::CloseMainWindow(forms); }
 
     void startsWithMenuAndMemoryLabelOnly() {
         QVERIFY(VisiblePanels(*w).isEmpty());
-        QVERIFY(w->LabelMemory()->isVisible());
-        QCOMPARE(w->LabelMemory()->text(), ToQt(MemoryLabelText()));
-        QVERIFY(w->LabelMemory()->text().startsWith(QStringLiteral("Mem Allouee :")));
+        QVERIFY(test::Find<QLabel>(w, "LabelMemory")->isVisible());
+        QCOMPARE(test::Find<QLabel>(w, "LabelMemory")->text(), ToQt(MemoryLabelText()));
+        QVERIFY(test::Find<QLabel>(w, "LabelMemory")->text().startsWith(QStringLiteral("Mem Allouee :")));
         QCOMPARE(w->windowTitle(), QString());
         QStringList menus;
         for (QAction* action : w->menuBar()->actions()) menus << action->text();
         QCOMPARE(menus, (QStringList{"Fichiers", "Graphiques", "Saisie", "Outils"}));
         QStringList files;
-        for (QAction* action : w->FichiersMenu()->actions()) files << action->text();
+        for (QAction* action : test::Find<QMenu>(w, "Fichiers")->actions()) files << action->text();
         QCOMPARE(files, (QStringList{"Ouvrir", "Enregistrer la configuration", "Quitter"}));
-        QCOMPARE(w->TypeTraceFreq()->currentText(), QStringLiteral("Bode"));
-        QCOMPARE(w->TypeTraceTemp()->currentText(), QStringLiteral("Indicielle"));
-        QCOMPARE(w->EdNbPointsFreq()->text(), QStringLiteral("250"));
-        QCOMPARE(w->W0Freq()->text(), QStringLiteral("1e-2"));
-        QCOMPARE(w->FormulesFreq()->toPlainText(), QStringLiteral("1/(p+1)\n1/(p*p+2*0.2*p+1)"));
+        QCOMPARE(test::Find<QComboBox>(w, "TypeTraceFreq")->currentText(), QStringLiteral("Bode"));
+        QCOMPARE(test::Find<QComboBox>(w, "TypeTraceTemp")->currentText(), QStringLiteral("Indicielle"));
+        QCOMPARE(test::Find<QLineEdit>(w, "EdNbPointsFreq")->text(), QStringLiteral("250"));
+        QCOMPARE(test::Find<QLineEdit>(w, "W0Freq")->text(), QStringLiteral("1e-2"));
+        QCOMPARE(test::Find<QPlainTextEdit>(w, "FormulesFreq")->toPlainText(),
+                 QStringLiteral("1/(p+1)\n1/(p*p+2*0.2*p+1)"));
         QCOMPARE(w->font().family(), QStringLiteral("MS Sans Serif"));
     }
 
     void panelsReplaceOneAnother() {
-        w->FrequencyPanelAction()->trigger();
+        test::Find<QAction>(w, "CourbesFrequentielles")->trigger();
         QCOMPARE(VisiblePanels(*w), QStringList{"PanelFreq"});
-        QCOMPARE(w->PanelFreq()->geometry(), w->centralWidget()->rect());
-        w->TimePanelAction()->trigger();
+        QCOMPARE(test::Find<QFrame>(w, "PanelFreq")->geometry(), w->centralWidget()->rect());
+        test::Find<QAction>(w, "CourbesTemporelles1")->trigger();
         QCOMPARE(VisiblePanels(*w), QStringList{"PanelTemp"});
-        QCOMPARE(QApplication::focusWidget(), w->FormulesTemp());
-        w->EntryPanelAction()->trigger();
+        QCOMPARE(QApplication::focusWidget(), test::Find<QPlainTextEdit>(w, "FormulesTemp"));
+        test::Find<QAction>(w, "Saisie")->trigger();
         QCOMPARE(VisiblePanels(*w), QStringList{"PanelSaisie"});
-        QVERIFY(!w->GestionTransfert()->isVisibleTo(w));  // nothing stored yet
-        QCOMPARE(w->FormulesSaisie()->toPlainText(), QStringLiteral("G=1/p/(p+2)\nC=10\nH=C*G/(1+C*G)"));
-        QTest::mouseClick(w->QuitFreq(), Qt::LeftButton);  // "Annuler", although its panel is hidden
+        QVERIFY(!test::Find<QGroupBox>(w, "GestionTransfert")->isVisibleTo(w));  // nothing stored yet
+        QCOMPARE(test::Find<QPlainTextEdit>(w, "FormulesSaisie")->toPlainText(),
+                 QStringLiteral("G=1/p/(p+2)\nC=10\nH=C*G/(1+C*G)"));
+        QTest::mouseClick(test::Find<QPushButton>(w, "QuitFreq"),
+                          Qt::LeftButton);  // "Annuler", although its panel is hidden
         QVERIFY(VisiblePanels(*w).isEmpty());
     }
 
     void entryPanelFollowsTheWindowWidth() {
-        w->EntryPanelAction()->trigger();
-        w->resize(401 + (w->width() - w->PanelSaisie()->width()), w->height());
-        QTRY_COMPARE(w->PanelSaisie()->width(), 401);
-        QCOMPARE(w->GestionTransfert()->width(), 200);
-        QCOMPARE(w->FormulesSaisie()->x(), 202);
-        QCOMPARE(w->FormulesSaisie()->width(), 197);
+        test::Find<QAction>(w, "Saisie")->trigger();
+        w->resize(401 + (w->width() - test::Find<QFrame>(w, "PanelSaisie")->width()), w->height());
+        QTRY_COMPARE(test::Find<QFrame>(w, "PanelSaisie")->width(), 401);
+        QCOMPARE(test::Find<QGroupBox>(w, "GestionTransfert")->width(), 200);
+        QCOMPARE(test::Find<QPlainTextEdit>(w, "FormulesSaisie")->x(), 202);
+        QCOMPARE(test::Find<QPlainTextEdit>(w, "FormulesSaisie")->width(), 197);
     }
 
     void defaultScriptFromTheContextMenuFillsTheInspector() {
-        w->EntryPanelAction()->trigger();
-        w->ExecuteAction()->trigger();
+        test::Find<QAction>(w, "Saisie")->trigger();
+        test::Find<QAction>(w, "executeAction")->trigger();
         QVERIFY(sink.errors.empty());
-        QVERIFY(w->GestionTransfert()->isVisible());
-        QCOMPARE(ComboItems(*w->BoxTransfert()), (QStringList{"G", "C", "H"}));
-        QCOMPARE(w->BoxTransfert()->currentText(), QStringLiteral("G"));
-        QCOMPARE(ListLines(*w->ListCoeffsTransfert()),
+        QVERIFY(test::Find<QGroupBox>(w, "GestionTransfert")->isVisible());
+        QCOMPARE(ComboItems(*test::Find<QComboBox>(w, "BoxTransfert")), (QStringList{"G", "C", "H"}));
+        QCOMPARE(test::Find<QComboBox>(w, "BoxTransfert")->currentText(), QStringLiteral("G"));
+        QCOMPARE(ListLines(*test::Find<QListWidget>(w, "ListCoeffsTransfert")),
                  (QStringList{"Type du Transfert : CONTINU", "RETARD (S):0", "Numerateur de degré 0", " 1",
                               "Dénominateur de degré 2", " 0", "+2.p^1", "+1.p^2"}));
-        QVERIFY(w->OKSupprimeTransfert()->isEnabled());
-        QCOMPARE(w->ExecuteAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Enter));
-        QCOMPARE(w->ExecuteAction()->text(), QStringLiteral("Executer les instructions"));
+        QVERIFY(test::Find<QPushButton>(w, "OKSupprimeTransfert")->isEnabled());
+        QCOMPARE(test::Find<QAction>(w, "executeAction")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Enter));
+        QCOMPARE(test::Find<QAction>(w, "executeAction")->text(),
+                 QStringLiteral("Executer les instructions"));
 
-        w->BoxTransfert()->setCurrentIndex(2);
-        QCOMPARE(ListLines(*w->ListCoeffsTransfert()).at(3), QStringLiteral(" 20"));
+        test::Find<QComboBox>(w, "BoxTransfert")->setCurrentIndex(2);
+        QCOMPARE(ListLines(*test::Find<QListWidget>(w, "ListCoeffsTransfert")).at(3), QStringLiteral(" 20"));
     }
 
     void shortcutRunsTheScript() {
-        w->EntryPanelAction()->trigger();
-        w->FormulesSaisie()->setFocus();
-        QTest::keyClick(w->FormulesSaisie(), Qt::Key_Return, Qt::ControlModifier);
+        test::Find<QAction>(w, "Saisie")->trigger();
+        test::Find<QPlainTextEdit>(w, "FormulesSaisie")->setFocus();
+        QTest::keyClick(test::Find<QPlainTextEdit>(w, "FormulesSaisie"), Qt::Key_Return, Qt::ControlModifier);
         QCOMPARE(gTable.Count, 3);
     }
 
     void numbersReadAndWrittenWithAPointUnderAnyLocale() {
         runScript(QStringLiteral("G=2.5/(p+0.5)"));
         QVERIFY(sink.errors.empty());
-        QCOMPARE(ListLines(*w->ListCoeffsTransfert()).at(3), QStringLiteral(" 2.5"));
-        QCOMPARE(ListLines(*w->ListCoeffsTransfert()).at(5), QStringLiteral(" 0.5"));
+        QCOMPARE(ListLines(*test::Find<QListWidget>(w, "ListCoeffsTransfert")).at(3), QStringLiteral(" 2.5"));
+        QCOMPARE(ListLines(*test::Find<QListWidget>(w, "ListCoeffsTransfert")).at(5), QStringLiteral(" 0.5"));
     }
 
     void editThroughTheValuePromptKeepsTheLine() {
@@ -164,24 +171,26 @@ private slots:
         QCOMPARE(prompt.shown.size(), std::size_t{1});
         QCOMPARE(QString::fromStdString(prompt.shown[0].title),
                  QStringLiteral(" 0 <=  Degre du numerateur <= 50 "));
-        QCOMPARE(ListLines(*w->ListCoeffsTransfert()).mid(2, 4),
+        QCOMPARE(ListLines(*test::Find<QListWidget>(w, "ListCoeffsTransfert")).mid(2, 4),
                  (QStringList{"Numerateur de degré 2", " 1", "+0.p^1", "+0.p^2"}));
-        QCOMPARE(w->ListCoeffsTransfert()->currentRow(), 2);
+        QCOMPARE(test::Find<QListWidget>(w, "ListCoeffsTransfert")->currentRow(), 2);
         // Enter on a selected line edits as a double click does: the last line, coefficient 2
         // of the denominator.
         selectLine(10);
-        QTest::keyClick(w->ListCoeffsTransfert(), Qt::Key_Return);
+        QTest::keyClick(test::Find<QListWidget>(w, "ListCoeffsTransfert"), Qt::Key_Return);
         QCOMPARE(gTable.Transfers[1].denominator.coeff[2], 4.0);
-        QCOMPARE(w->ListCoeffsTransfert()->currentRow(), 9);
-        QCOMPARE(w->ListCoeffsTransfert()->currentItem()->text(), QStringLiteral("+4.p^2"));
+        QCOMPARE(test::Find<QListWidget>(w, "ListCoeffsTransfert")->currentRow(), 9);
+        QCOMPARE(test::Find<QListWidget>(w, "ListCoeffsTransfert")->currentItem()->text(),
+                 QStringLiteral("+4.p^2"));
         QVERIFY(sink.errors.empty());
     }
 
     void undefinedNameIsUnknown() {
         runScript(QStringLiteral("G=1/p"));
-        w->BoxTransfert()->setEditText(QStringLiteral("X"));
-        QCOMPARE(ListLines(*w->ListCoeffsTransfert()), QStringList{"Type du Transfert : INCONNU"});
-        QVERIFY(!w->OKSupprimeTransfert()->isEnabled());
+        test::Find<QComboBox>(w, "BoxTransfert")->setEditText(QStringLiteral("X"));
+        QCOMPARE(ListLines(*test::Find<QListWidget>(w, "ListCoeffsTransfert")),
+                 QStringList{"Type du Transfert : INCONNU"});
+        QVERIFY(!test::Find<QPushButton>(w, "OKSupprimeTransfert")->isEnabled());
         test::ScriptedPrompt prompt;
         doubleClickLine(1);
         QCOMPARE(sink.errors, std::vector<std::string>{"LA FCT DE TRANSFERT X N'EST PAS DEFINIE"});
@@ -189,14 +198,14 @@ private slots:
 
     void deletionShowsTheFirstRemainingName() {
         runScript(QStringLiteral("G=1/p\nC=10\nH=C*G"));
-        w->BoxTransfert()->setCurrentIndex(1);
-        QTest::mouseClick(w->OKSupprimeTransfert(), Qt::LeftButton);
-        QCOMPARE(ComboItems(*w->BoxTransfert()), (QStringList{"G", "H"}));
-        QCOMPARE(w->BoxTransfert()->currentText(), QStringLiteral("G"));
-        QTest::mouseClick(w->OKSupprimeTransfert(), Qt::LeftButton);
-        QTest::mouseClick(w->OKSupprimeTransfert(), Qt::LeftButton);
+        test::Find<QComboBox>(w, "BoxTransfert")->setCurrentIndex(1);
+        QTest::mouseClick(test::Find<QPushButton>(w, "OKSupprimeTransfert"), Qt::LeftButton);
+        QCOMPARE(ComboItems(*test::Find<QComboBox>(w, "BoxTransfert")), (QStringList{"G", "H"}));
+        QCOMPARE(test::Find<QComboBox>(w, "BoxTransfert")->currentText(), QStringLiteral("G"));
+        QTest::mouseClick(test::Find<QPushButton>(w, "OKSupprimeTransfert"), Qt::LeftButton);
+        QTest::mouseClick(test::Find<QPushButton>(w, "OKSupprimeTransfert"), Qt::LeftButton);
         QCOMPARE(gTable.Count, 0);
-        QVERIFY(!w->GestionTransfert()->isVisible());
+        QVERIFY(!test::Find<QGroupBox>(w, "GestionTransfert")->isVisible());
     }
 
     void aRefusedLineShowsOneBoxAndTheWindowStaysUsable() {
@@ -206,7 +215,7 @@ private slots:
         QCOMPARE(gTable.Count, 1);
         runScript(QStringLiteral("H=G/(1+G)"));
         QCOMPARE(sink.errors.size(), std::size_t{1});
-        QCOMPARE(ComboItems(*w->BoxTransfert()), (QStringList{"G", "H"}));
+        QCOMPARE(ComboItems(*test::Find<QComboBox>(w, "BoxTransfert")), (QStringList{"G", "H"}));
     }
 
     void saveThenOpenThroughTheFileDialogs() {
@@ -214,7 +223,7 @@ private slots:
         const QString path = folder.filePath(QStringLiteral("classe.Qo3"));
         runScript(QStringLiteral("G=1/p/(p+2)\nK=0.1"));
         dialogs.fileAnswer = path;
-        w->SaveAction()->trigger();
+        test::Find<QAction>(w, "Fermer1")->trigger();
         QCOMPARE(dialogs.saveRequests.size(), std::size_t{1});
         const ui::FileRequest& first = dialogs.saveRequests[0];
         QCOMPARE(first.fileName, QStringLiteral("Test.Qo3"));
@@ -225,18 +234,18 @@ private slots:
         QVERIFY(file.readAll().startsWith("VERSION QOR :1\r\nNOMBRE DE TRANSFERTS :2\r\n"));
 
         runScript(QStringLiteral("X=p"));
-        w->OpenAction()->trigger();
+        test::Find<QAction>(w, "Ouvrir1")->trigger();
         QCOMPARE(dialogs.openRequests.back().fileName, path);
         QCOMPARE(dialogs.openRequests.back().directory, folder.path());
         QVERIFY(sink.errors.empty());
         QCOMPARE(gTable.Count, 2);
         QCOMPARE(gTable.Transfers[2].numerator.coeff[0], 0.1);
         QVERIFY(VisiblePanels(*w).isEmpty());  // the panels are hidden after an open
-        w->EntryPanelAction()->trigger();
-        QCOMPARE(ComboItems(*w->BoxTransfert()), (QStringList{"G", "K"}));
+        test::Find<QAction>(w, "Saisie")->trigger();
+        QCOMPARE(ComboItems(*test::Find<QComboBox>(w, "BoxTransfert")), (QStringList{"G", "K"}));
 
         dialogs.fileAnswer.reset();  // cancelled: nothing happens
-        w->OpenAction()->trigger();
+        test::Find<QAction>(w, "Ouvrir1")->trigger();
         QCOMPARE(gTable.Count, 2);
     }
 
@@ -249,7 +258,7 @@ private slots:
         file.close();
         runScript(QStringLiteral("G=1/p"));
         dialogs.fileAnswer = path;
-        w->OpenAction()->trigger();
+        test::Find<QAction>(w, "Ouvrir1")->trigger();
         QCOMPARE(sink.errors, std::vector<std::string>{"probleme de lecture / ecriture a la ligne 3"});
         QCOMPARE(gTable.Count, 1);
         QCOMPARE(gTable.Transfers[1].denominator.degree, 1);
@@ -267,14 +276,14 @@ private slots:
         QFont chosen(QStringLiteral("DejaVu Serif"));
         chosen.setPointSize(11);
         dialogs.fontAnswer = chosen;
-        w->FontsAction()->trigger();
+        test::Find<QAction>(w, "Fonts1")->trigger();
         QCOMPARE(w->font(), chosen);
         QCOMPARE(forms.formCalculs->font(), chosen);
         QCOMPARE(forms.formDisCont->font(), chosen);
         QCOMPARE(forms.ficheGraphiques->font(), chosen);
         QCOMPARE(forms.formSaisieVal->font(), entryFont);
         dialogs.fontAnswer.reset();
-        w->FontsAction()->trigger();  // cancelled
+        test::Find<QAction>(w, "Fonts1")->trigger();  // cancelled
         QCOMPARE(w->font(), chosen);
     }
 };

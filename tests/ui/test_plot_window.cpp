@@ -18,9 +18,9 @@
 
 #include "core/Memory.h"
 #include "formula/TransferTable.h"
-#include "responses/PlotPicture.h"
+#include "app/PlotPicture.h"
 #include "tests/ui/UiTestSupport.h"
-#include "ui/FicheAnalyse.h"
+#include "ui/AnalysisDialog.h"
 #include "ui/FicheGraphiques.h"
 #include "ui/Fich_Calculs.h"
 #include "ui/Main_QOR.h"
@@ -59,6 +59,7 @@ class PlotWindowTest : public QObject {
 private:
     test::CaptureSink sink;
     test::AnsweredDialogs dialogs;
+    test::WindowSession session;
     QorForms forms;
     TQOR* w = nullptr;
     TFicheGraphiques* plot = nullptr;
@@ -66,23 +67,26 @@ private:
     // Runs the frequency panel's command; `inside` runs while the plot window is shown, which
     // it then closes.
     void drawFrequencyCurves(const std::function<void()>& inside) {
-        w->FrequencyPanelAction()->trigger();
+        test::Find<QAction>(w, "CourbesFrequentielles")->trigger();
         bool shown = false;
         test::WhenModal([&](QWidget* modal) {
             shown = modal == plot;
             if (shown) inside();
             modal->close();
         });
-        QTest::mouseClick(w->OkFreq(), Qt::LeftButton);
+        QTest::mouseClick(test::Find<QPushButton>(w, "OkFreq"), Qt::LeftButton);
         QVERIFY(shown);
     }
 
 private slots:
     void init() {
-        QVERIFY(test::OpenMainWindow(sink, dialogs, forms, w));
+        QVERIFY(test::OpenMainWindow(sink, dialogs, forms, w, &session));
         plot = forms.ficheGraphiques;
     }
-    void cleanup() { test::CloseMainWindow(forms); }
+    void cleanup() {
+        const QString left = test::CloseMainWindow(forms, &session);
+        QVERIFY2(left.isEmpty(), qPrintable(QStringLiteral("left behind: ") + left));
+    }
 
     void bodeWindowReadsZoomsAndComesBack() {
         QImage full, zoomed, back;
@@ -92,11 +96,11 @@ private slots:
         GraphState magnitude;
         drawFrequencyCurves([&] {
             caption = plot->windowTitle();
-            box = plot->PaintBox1()->size();
+            box = test::Find<QWidget>(plot, "PaintBox1")->size();
             full = plot->Picture();
             magnitude = *gPlotWindow.firstGraph;
             const GraphState phase = *gPlotWindow.secondGraph;
-            QWidget* pb = plot->PaintBox1();
+            QWidget* pb = test::Find<QWidget>(plot, "PaintBox1");
             // Between the two graphs nothing is under the cursor.
             const int gap =
                 (std::min(magnitude.top, phase.top) + std::max(magnitude.bottom, phase.bottom)) / 2;
@@ -104,10 +108,10 @@ private slots:
                                                            : (phase.top + magnitude.bottom) / 2;
             (void)gap;
             SendMouse(pb, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, {Centre(magnitude).x(), gapY_});
-            gapX = plot->ValeurX()->text();
-            gapY = plot->ValeurY()->text();
+            gapX = test::Find<QLabel>(plot, "ValeurX")->text();
+            gapY = test::Find<QLabel>(plot, "ValeurY")->text();
             SendMouse(pb, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, Centre(magnitude));
-            overX = plot->ValeurX()->text();
+            overX = test::Find<QLabel>(plot, "ValeurX")->text();
             // A drag over the left half of the magnitude graph, then a right click.
             const QPoint from{magnitude.left + 10, magnitude.top + 5};
             const QPoint to{Centre(magnitude).x(), magnitude.bottom - 5};
@@ -118,7 +122,7 @@ private slots:
             zoomed = plot->Picture();
             SendMouse(pb, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, to);
             SendMouse(pb, QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, to);
-            plot->PopupMenuGraphiques()->close();
+            test::Find<QMenu>(plot, "PopupMenuGraphiques")->close();
             back = plot->Picture();
         });
         QCOMPARE(caption, QStringLiteral("FicheGraphiques"));
@@ -135,7 +139,7 @@ private slots:
         QVERIFY(std::fabs(zoom.xLow - std::log(1e-2)) < 0.5);  // the drag began near W0
         QVERIFY(zoomed != full);
         QCOMPARE(back, full);
-        QCOMPARE(gPlotWindow.PlotMode, PlotModeNone);
+        QCOMPARE(gPlotWindow.PlotMode, ShownPlot::None);
         QVERIFY(gFrequencyResults.pulsations.IsNull());  // released when the window closed
     }
 
@@ -143,9 +147,9 @@ private slots:
         QImage shown, colour, mono;
         drawFrequencyCurves([&] {
             shown = plot->Picture();
-            plot->CopyInColourAction()->trigger();
+            test::Find<QAction>(plot, "CopierleGraphique1")->trigger();
             colour = QGuiApplication::clipboard()->image();
-            plot->CopyInBlackAndWhiteAction()->trigger();
+            test::Find<QAction>(plot, "AffichageenNoiretBlanc1")->trigger();
             mono = QGuiApplication::clipboard()->image();
         });
         QCOMPARE(colour.convertToFormat(QImage::Format_RGB32), shown);
@@ -162,7 +166,7 @@ private slots:
         QImage shown;
         drawFrequencyCurves([&] {
             shown = plot->Picture();
-            plot->SavePictureAction()->trigger();
+            test::Find<QAction>(plot, "savePictureAction")->trigger();
         });
         QCOMPARE(dialogs.saveRequests.size(), std::size_t{1});
         QCOMPARE(dialogs.saveRequests[0].fileName, QStringLiteral("Bode.png"));
@@ -175,50 +179,51 @@ private slots:
     }
 
     void badPulsationShowsItsMessageAndOpensNothing() {
-        w->FrequencyPanelAction()->trigger();
-        w->W0Freq()->setText(QStringLiteral("abc"));
+        test::Find<QAction>(w, "CourbesFrequentielles")->trigger();
+        test::Find<QLineEdit>(w, "W0Freq")->setText(QStringLiteral("abc"));
         bool opened = false;
         QTimer* watch = test::WhenModal([&](QWidget* modal) {
             opened = true;
             modal->close();
         });
-        QTest::mouseClick(w->OkFreq(), Qt::LeftButton);
+        QTest::mouseClick(test::Find<QPushButton>(w, "OkFreq"), Qt::LeftButton);
         QTest::qWait(50);
         QVERIFY(!opened);
         delete watch;
         QCOMPARE(sink.errors, std::vector<std::string>{"W0 n'est pas une valeur numerique"});
-        QVERIFY(w->PanelFreq()->isVisible());  // the student corrects the field
+        QVERIFY(test::Find<QFrame>(w, "PanelFreq")->isVisible());  // the student corrects the field
     }
 
     void clampedBoundsAreWrittenBack() {
-        w->FrequencyPanelAction()->trigger();
-        w->W0Freq()->setText(QStringLiteral("1e-20"));
+        test::Find<QAction>(w, "CourbesFrequentielles")->trigger();
+        test::Find<QLineEdit>(w, "W0Freq")->setText(QStringLiteral("1e-20"));
         drawFrequencyCurves([] {});
-        QCOMPARE(w->W0Freq()->text(), QStringLiteral("1E-9"));
-        QVERIFY(!w->PanelFreq()->isVisible());  // panels stay hidden after the window closes
+        QCOMPARE(test::Find<QLineEdit>(w, "W0Freq")->text(), QStringLiteral("1E-9"));
+        QVERIFY(
+            !test::Find<QFrame>(w, "PanelFreq")->isVisible());  // panels stay hidden after the window closes
     }
 
     void timeCurvesStayUntilCancel() {
-        w->TimePanelAction()->trigger();
-        const long long before = MemoryShown(*w->LabelMemory());
+        test::Find<QAction>(w, "CourbesTemporelles1")->trigger();
+        const long long before = MemoryShown(*test::Find<QLabel>(w, "LabelMemory"));
         bool shown = false;
         QString x;
         test::WhenModal([&](QWidget* modal) {
             shown = modal == plot;
-            SendMouse(plot->PaintBox1(), QEvent::MouseMove, Qt::NoButton, Qt::NoButton,
+            SendMouse(test::Find<QWidget>(plot, "PaintBox1"), QEvent::MouseMove, Qt::NoButton, Qt::NoButton,
                       Centre(*gPlotWindow.firstGraph));
-            x = plot->ValeurX()->text();
+            x = test::Find<QLabel>(plot, "ValeurX")->text();
             modal->close();
         });
-        QTest::mouseClick(w->OKTemp(), Qt::LeftButton);
+        QTest::mouseClick(test::Find<QPushButton>(w, "OKTemp"), Qt::LeftButton);
         QVERIFY(shown);
         QVERIFY(x.startsWith(QStringLiteral("X=0.")));  // half of the 1 s duration
-        const long long during = MemoryShown(*w->LabelMemory());
+        const long long during = MemoryShown(*test::Find<QLabel>(w, "LabelMemory"));
         QVERIFY(during > before);
         QVERIFY(!gTimeResults.curves[0].IsNull());
-        w->TimePanelAction()->trigger();
-        QTest::mouseClick(w->QuitTemp(), Qt::LeftButton);
-        QCOMPARE(MemoryShown(*w->LabelMemory()), before);
+        test::Find<QAction>(w, "CourbesTemporelles1")->trigger();
+        QTest::mouseClick(test::Find<QPushButton>(w, "QuitTemp"), Qt::LeftButton);
+        QCOMPARE(MemoryShown(*test::Find<QLabel>(w, "LabelMemory")), before);
         QVERIFY(gTimeResults.curves[0].IsNull());
     }
 
@@ -227,10 +232,10 @@ private slots:
         bool shown = false;
         test::WhenModal([&](QWidget* modal) {
             shown = modal == form;
-            form->PlacePolesAction()->trigger();
+            test::Find<QAction>(form, "DeterminerCRRfSSfparplacementdepoles1")->trigger();
             modal->close();
         });
-        w->PolePlacementAction()->trigger();
+        test::Find<QAction>(w, "Placementdepoles1")->trigger();
         QVERIFY(shown);
         QCOMPARE(form->windowTitle(), QStringLiteral("Placement de poles"));
         QCOMPARE(sink.infos,
@@ -241,39 +246,42 @@ private slots:
 
     void polePlacementRefusalLeavesTheWindowUsable() {
         TFormCalculs* form = forms.formCalculs;
-        form->MemoPlacementDePoles()->setPlainText(
-            QStringLiteral("A=p*(p+2)\nB=18*p*p*p\nSF=p\nRF=1\nDBF=p"));
+        test::Find<QPlainTextEdit>(form, "MemoPlacementDePoles")
+            ->setPlainText(QStringLiteral("A=p*(p+2)\nB=18*p*p*p\nSF=p\nRF=1\nDBF=p"));
         bool stillVisible = false;
         test::WhenModal([&](QWidget* modal) {
-            form->PlacePolesAction()->trigger();
+            test::Find<QAction>(form, "DeterminerCRRfSSfparplacementdepoles1")->trigger();
             stillVisible = modal->isVisible();
             modal->close();
         });
-        w->PolePlacementAction()->trigger();
+        test::Find<QAction>(w, "Placementdepoles1")->trigger();
         QCOMPARE(sink.errors, std::vector<std::string>{"Le degre de B doit etre <= au degre de A"});
         QVERIFY(stillVisible);
         QCOMPARE(FindTransfer("R"), 0);
         // The editors keep their text for the next showing.
-        QVERIFY(form->MemoPlacementDePoles()->toPlainText().contains(QStringLiteral("B=18*p*p*p")));
+        QVERIFY(test::Find<QPlainTextEdit>(form, "MemoPlacementDePoles")
+                    ->toPlainText()
+                    .contains(QStringLiteral("B=18*p*p*p")));
     }
 
     void analysisOfTheInspectorsTransferShowsItsMargins() {
-        w->EntryPanelAction()->trigger();
-        w->ExecuteAction()->trigger();  // the default script: G, C and H
-        w->BoxTransfert()->setCurrentText(QStringLiteral("G"));
+        test::Find<QAction>(w, "Saisie")->trigger();
+        test::Find<QAction>(w, "executeAction")->trigger();  // the default script: G, C and H
+        test::Find<QComboBox>(w, "BoxTransfert")->setCurrentText(QStringLiteral("G"));
         QString prefilled, report, afterRefusal;
         test::WhenModal([&](QWidget* modal) {
-            TFormAnalyse* form = w->FormAnalyse();
-            prefilled = form->EditFormule()->text();
-            form->EditFormule()->setText(QStringLiteral("C*G"));
-            QTest::mouseClick(form->ButtAnalyser(), Qt::LeftButton);
-            report = form->MemoRapport()->toPlainText();
-            form->EditFormule()->setText(QStringLiteral("C*(G"));
-            QTest::mouseClick(form->ButtAnalyser(), Qt::LeftButton);
-            afterRefusal = form->MemoRapport()->toPlainText();
+            auto* form = qobject_cast<AnalysisDialog*>(modal);
+            QVERIFY(form != nullptr);
+            prefilled = test::Find<QLineEdit>(form, "formulaEdit")->text();
+            test::Find<QLineEdit>(form, "formulaEdit")->setText(QStringLiteral("C*G"));
+            QTest::mouseClick(test::Find<QPushButton>(form, "analyseButton"), Qt::LeftButton);
+            report = test::Find<QPlainTextEdit>(form, "reportText")->toPlainText();
+            test::Find<QLineEdit>(form, "formulaEdit")->setText(QStringLiteral("C*(G"));
+            QTest::mouseClick(test::Find<QPushButton>(form, "analyseButton"), Qt::LeftButton);
+            afterRefusal = test::Find<QPlainTextEdit>(form, "reportText")->toPlainText();
             modal->close();
         });
-        w->AnalysisAction()->trigger();
+        test::Find<QAction>(w, "analysisAction")->trigger();
         QCOMPARE(prefilled, QStringLiteral("G"));
         // 10/(p^2+2p): phase margin 34.93° at 2.863 rad/s.
         QVERIFY2(report.contains(QStringLiteral("34.93")), qPrintable(report));

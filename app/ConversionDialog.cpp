@@ -1,5 +1,5 @@
-// formula/Conversion.cpp — the conversion dialog's choices, opening, showing and apply command.
-#include "formula/Conversion.h"
+// app/ConversionDialog.cpp — the conversion dialog's choices, opening, showing and apply command.
+#include "app/ConversionDialog.h"
 
 #include "algebra/Transformations.h"
 #include "core/FloatFault.h"

@@ -1,54 +1,23 @@
-// plot/PlotWindow.h — the plot window TFicheGraphiques without its toolkit: placement of the
+// app/PlotWindow.h — the plot window TFicheGraphiques without its toolkit: placement of the
 // paint box, cross-hair and rectangle feedback, coordinate read-out and zoom requests.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
+#include <utility>
 
 #include "plot/Canvas.h"
 #include "plot/PlotEngine.h"
+#include "plot/PlotWindowState.h"
 
 namespace qor {
 
-// What the repaint routines draw when zoomed: the interval dragged in the data units of
-// hit-test graph `subPlot` (1 or 2), low <= high on both axes.
-struct ZoomRequest {
-    bool zoomed = false;
-    std::int32_t subPlot = 1;
-    double xLow = 0.0;
-    double xHigh = 0.0;
-    double yLow = 0.0;
-    double yHigh = 0.0;
-};
-
-inline constexpr std::int32_t PlotModeNone = 1;
-inline constexpr std::int32_t PlotModeTime = 2;
-inline constexpr std::int32_t PlotModeFrequency = 3;
-
-// Content indicator codes: what the shown window holds. A code below ContentOneGraph closes the
-// window at once.
-inline constexpr std::int32_t ContentNothing = 0;
-inline constexpr std::int32_t ContentOneGraph = 1;
-inline constexpr std::int32_t ContentTwoGraphs = 2;  // Bode: magnitude and phase
-
-// State shared by the main window, the plot window and the repaint routines.
-struct PlotWindowState {
-    std::int32_t PlotMode = PlotModeNone;  // set by the main window before showing the window
-    std::int32_t contentIndicator = ContentNothing;
-    bool xScaleItemEnabled = true;  // pop-up item 3 when the window is shown
-    bool yScaleItemEnabled = true;  // pop-up item 2 when the window is shown
-    ZoomRequest zoomRequest{};
-    // The plots the mouse can point at, tested in this order; each repaint saves its graphs
-    // here (Bode: magnitude first, phase second; one graph: first only).
-    std::optional<GraphState> firstGraph;
-    std::optional<GraphState> secondGraph;
-};
-extern PlotWindowState gPlotWindow;
-void ResetPlotWindowState();
-
 enum class MouseButton : std::uint8_t { Left, Right, Middle };
+
+// The plot window's client area at its design size (544 x 375 with its frame).
+inline constexpr int PlotWindowClientWidth = 536;
+inline constexpr int PlotWindowClientHeight = 348;
 
 // Draws the curves of the current PlotMode into the paint box: sets PaintArea from the canvas
 // size, reads gPlotWindow.zoomRequest, draws, and stores the hit-test graphs.
@@ -70,10 +39,10 @@ class PlotWindow {
 public:
     PlotWindow();
 
-    // The routine PaintBox1Paint runs when PlotMode is `plotMode` (PlotModeTime or
-    // PlotModeFrequency); an empty function draws nothing.
-    void SetRepaint(std::int32_t plotMode, PlotRepaint repaint);
-    // Client area of the window (initially 0, 0, 536 x 348); call FormResize afterwards.
+    // The routine PaintBox1Paint runs when PlotMode is `plotMode` (ShownPlot::Time or
+    // ShownPlot::Frequency); an empty function draws nothing.
+    void SetRepaint(ShownPlot plotMode, PlotRepaint repaint);
+    // Client area of the window (initially 0, 0 and the design size); call FormResize afterwards.
     void SetClientArea(int left, int top, int width, int height);
 
     // Returns true when the window must close at once (content indicator 0 or less).
@@ -108,16 +77,27 @@ public:
     void SaveEtInitPen();
     void RestorePen();
 
-    // The pop-up menu's copy commands carry no behaviour.
-    void OKCopieCouleurClick() {}
-    void CopieChartNoirEtBlanc() {}
-
     [[nodiscard]] RasterCanvas& PaintBox1() { return paintBox; }
     [[nodiscard]] const RasterCanvas& PaintBox1() const { return paintBox; }
     [[nodiscard]] const ControlPlace& PaintBox1Place() const { return paintBoxPlace; }
     [[nodiscard]] bool PaintBox1Visible() const { return paintBoxVisible; }
     [[nodiscard]] const std::string& ValeurX() const { return valeurX; }
     [[nodiscard]] const std::string& ValeurY() const { return valeurY; }
+    // True when the shown window holds a picture (its content indicator is at least one graph):
+    // a resize of the window then draws it again at the new size.
+    [[nodiscard]] bool HasContent() const;
+    // True while a drag's zoom is shown.
+    [[nodiscard]] bool Zoomed() const;
+    // Whether the right button's release, about to be handled, opens the pop-up menu: on the full
+    // view it does; on a zoomed view it only gives the full view back.
+    [[nodiscard]] bool RightReleaseOpensMenu() const { return !Zoomed(); }
+    // A resize of the window: the client area takes the new size and, when the window holds a
+    // picture, the zoom ends and the full view is drawn at that size (FormResize).
+    void Resize(int width, int height);
+    // The folder the picture's save dialog opens first; the program starts it at the user's
+    // documents.
+    [[nodiscard]] const std::string& PictureFolder() const { return pictureFolder; }
+    void SetPictureFolder(std::string folder) { pictureFolder = std::move(folder); }
     // Items 0..3 of PopupMenuGraphiques; false for any other index.
     [[nodiscard]] bool PopupItemEnabled(int index) const;
     [[nodiscard]] bool Dragging() const { return dragging; }
@@ -133,13 +113,14 @@ private:
 
     PlotRepaint timeRepaint;
     PlotRepaint frequencyRepaint;
-    ControlPlace client{0, 0, 536, 348};
+    ControlPlace client{0, 0, PlotWindowClientWidth, PlotWindowClientHeight};
     ControlPlace paintBoxPlace{82, 11, 244, 206};
     RasterCanvas paintBox{244, 206};
     bool paintBoxVisible = true;
     bool popupEnabled[4] = {true, true, true, true};
     std::string valeurX = "Valeur X";
     std::string valeurY = "ValeurY";
+    std::string pictureFolder;
 
     int currentGraph = 0;
     int lastX = 0;

@@ -1,5 +1,5 @@
-// formula/PolePlacementCommand.cpp — the pole placement window's command.
-#include "formula/PolePlacementCommand.h"
+// app/PolePlacementWindow.cpp — the pole placement window's command.
+#include "app/PolePlacementWindow.h"
 
 #include <array>
 

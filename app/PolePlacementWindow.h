@@ -1,4 +1,4 @@
-// formula/PolePlacementCommand.h — the pole placement window's scripts and its one command.
+// app/PolePlacementWindow.h — the pole placement window's scripts and its one command.
 #pragma once
 
 #include <string>

@@ -1,4 +1,4 @@
-// formula/Conversion.h — the conversion dialog TFormDisCont without its toolkit: its choices,
+// app/ConversionDialog.h — the conversion dialog TFormDisCont without its toolkit: its choices,
 // the title and period it shows, and its apply command on a slot of the transfer table.
 #pragma once
 

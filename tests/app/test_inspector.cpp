@@ -3,9 +3,9 @@
 #include <optional>
 
 #include "core/Text.h"
-#include "core/ValueEntry.h"
-#include "formula/EntryPanel.h"
-#include "formula/Inspector.h"
+#include "app/ValueEntry.h"
+#include "app/EntryPanel.h"
+#include "app/Inspector.h"
 #include "formula/Script.h"
 #include "formula/TransferTable.h"
 #include "tests/support/ScriptedPrompt.h"
@@ -29,11 +29,10 @@ protected:
     }
     // A double click on `line` of G's description; RealDigits must be as it was afterwards.
     InspectorEditOutcome Edit(int line, std::string_view name = "G") {
-        InspectorEditOutcome outcome = ListCoeffsTransfertDblClick(line, name, dialog);
+        InspectorEditOutcome outcome = ListCoeffsTransfertDblClick(line, name);
         EXPECT_EQ(RealDigits, 5);
         return outcome;
     }
-    ConversionDialog dialog;
 };
 
 TEST_F(InspectorTest, FillNameComboKeepsOrReplacesTheText) {
@@ -138,14 +137,15 @@ TEST_F(InspectorTest, TheEditedLineStaysSelected) {
 
 TEST_F(InspectorTest, LineOnePreparesTheConversionDialog) {
     const InspectorEditOutcome outcome = Edit(1, "C");
-    EXPECT_TRUE(outcome.openConversion);
+    ASSERT_TRUE(outcome.conversion.has_value());
+    const ConversionDialog& dialog = *outcome.conversion;
     EXPECT_EQ(dialog.slot, 2);
     ASSERT_EQ(dialog.choices.size(), 4u);
     EXPECT_EQ(dialog.choiceText, Cp("C(Z) <- Transformée Bilineaire de C(W)"));
 
     gTable.Kinds[2].kind = 4;
     const InspectorEditOutcome refused = Edit(1, "C");
-    EXPECT_FALSE(refused.openConversion);
+    EXPECT_FALSE(refused.conversion.has_value());
     EXPECT_EQ(refused.message, "CONVERSION DE C IMPOSSIBLE");
     EXPECT_EQ(sink.errors, std::vector<std::string>{"CONVERSION DE C IMPOSSIBLE"});
 }
@@ -168,7 +168,7 @@ TEST(EntryPanelTest, LayoutOfA401WidePanel) {
     const EntryPanelLayout l = PanelSaisieResize(metrics);
     EXPECT_EQ(l.group, (PanelRect{0, 0, 200, 295}));
     EXPECT_EQ(l.memo, (PanelRect{202, 15, 197, 283}));
-    EXPECT_EQ(l.label6.left, (197 - 101) / 2 + 202);
+    EXPECT_EQ(l.formulaTitle.left, (197 - 101) / 2 + 202);
     EXPECT_EQ(l.deleteButton, (PanelRect{(200 - 137) / 2, 268, 137, 25}));
     EXPECT_EQ(l.nameCombo, (PanelRect{0, 15, 200, 88}));  // (268 - 0 - 2) / 3
     EXPECT_EQ(l.list, (PanelRect{0, 38, 200, 228}));      // under the combo's own 21 pixels

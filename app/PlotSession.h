@@ -1,24 +1,25 @@
-// responses/PlotSession.h — what the main window does around a showing of the plot window: the
+// app/PlotSession.h — what the main window does around a showing of the plot window: the
 // shared state set from a curves command's outcome, the buffers released when it closes, and the
 // pop-up menu's copy and save commands.
 #pragma once
 
 #include <string>
 
+#include "app/FileCommands.h"
+#include "app/FrequencyPanel.h"
+#include "app/PlotWindow.h"
+#include "app/TimePanel.h"
 #include "plot/Canvas.h"
-#include "plot/PlotWindow.h"
-#include "responses/FrequencyCurves.h"
-#include "responses/TimeSimulation.h"
 
 namespace qor {
 
-// After a successful frequency (time) command: PlotModeFrequency (PlotModeTime), the outcome's
+// After a successful frequency (time) command: ShownPlot::Frequency (ShownPlot::Time), the outcome's
 // content indicator and scale items, no zoom. The window is then shown.
 void BeginPlotWindow(const FrequencyOutcome& outcome);
 void BeginPlotWindow(const TimeOutcome& outcome);
 
 // When the window has closed: the frequency results are released (FreeAll), the time curves stay
-// until the next panel or curves command; PlotMode is PlotModeNone in both cases.
+// until the next panel or curves command; PlotMode is ShownPlot::None in both cases.
 void EndPlotWindow();
 
 // The copy items: the picture the paint box shows, drawn again without the mouse feedback, in
@@ -35,5 +36,13 @@ void EndPlotWindow();
 // fichier " + path, followed by the reason when the target was refused (a folder, a device...),
 // already shown through ShowError. The path is in the system's encoding (UTF-8).
 [[nodiscard]] std::string SavePlotPicture(const PlotWindow& window, const std::string& path);
+
+// The dialog of "Enregistrer l'image...": PNG files, the window's picture folder and the
+// proposed name above.
+[[nodiscard]] FileDialogRequest SavePictureRequest(const PlotWindow& window);
+
+// The save item once the dialog gave `path`: its folder becomes the window's picture folder,
+// then SavePlotPicture.
+std::string SaveChosenPicture(PlotWindow& window, const std::string& path);
 
 }  // namespace qor

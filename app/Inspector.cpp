@@ -1,11 +1,12 @@
-// formula/Inspector.cpp — the inspector's refreshes and its editing command.
-#include "formula/Inspector.h"
+// app/Inspector.cpp — the inspector's refreshes and its editing command.
+#include "app/Inspector.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/Messages.h"
 #include "core/Text.h"
-#include "core/ValueEntry.h"
+#include "app/ValueEntry.h"
 #include "formula/Describe.h"
 #include "formula/TransferTable.h"
 
@@ -85,8 +86,7 @@ InspectorState MetAJourBoxTransfert(std::string_view comboText, int selectedLine
     return state;
 }
 
-InspectorEditOutcome ListCoeffsTransfertDblClick(int line, std::string_view comboText,
-                                                 ConversionDialog& dialog) {
+InspectorEditOutcome ListCoeffsTransfertDblClick(int line, std::string_view comboText) {
     InspectorEditOutcome outcome;
     const int k = FindTransfer(comboText);
     if (k == 0) {
@@ -106,8 +106,9 @@ InspectorEditOutcome ListCoeffsTransfertDblClick(int line, std::string_view comb
         const int numeratorCoefficient = line - 3 - 1;
         const int denominatorCoefficient = line - (dn + 5) - 1;
         if (line == 1) {
+            ConversionDialog dialog;
             outcome.message = OpenConversionDialog(comboText, dialog);
-            outcome.openConversion = outcome.message.empty();
+            if (outcome.message.empty()) outcome.conversion = std::move(dialog);
         } else if (!known) {
             // An unknown kind is described by its first line only.
         } else if (line == 2) {

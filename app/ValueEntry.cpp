@@ -1,5 +1,5 @@
-// core/ValueEntry.cpp — the entry loops over the replaceable prompt.
-#include "core/ValueEntry.h"
+// app/ValueEntry.cpp — the entry loops over the replaceable prompt.
+#include "app/ValueEntry.h"
 
 #include <charconv>
 #include <limits>

@@ -1,13 +1,14 @@
-// formula/Inspector.h — the transfer inspector of the entry panel without its toolkit: the name
+// app/Inspector.h — the transfer inspector of the entry panel without its toolkit: the name
 // combo, the description list, the editing of a delay, period, degree or coefficient, and the
 // deletion of a transfer. Every edit acts directly on the transfer table.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "formula/Conversion.h"
+#include "app/ConversionDialog.h"
 
 namespace qor {
 
@@ -50,15 +51,17 @@ struct InspectorState {
 
 // What a double click (or Enter) on a line of the description did.
 struct InspectorEditOutcome {
-    std::string message;          // the error shown through ShowError; empty when none
-    bool openConversion = false;  // line 1: `dialog` is prepared, the window shows it modally
-    TransferView view;            // the description refreshed after the edit
+    std::string message;  // the error shown through ShowError; empty when none
+    // Line 1: the conversion dialog prepared for the transfer, which the window then shows
+    // modally; nothing when it is not to be opened.
+    std::optional<ConversionDialog> conversion;
+    TransferView view;  // the description refreshed after the edit
 };
 
 // ListCoeffsTransfertDblClick on the 1-based line `line` (0 when none is selected) of the
 // transfer named exactly `comboText`, through the value entry dialogs:
 //   no such transfer      "LA FCT DE TRANSFERT " + name + " N'EST PAS DEFINIE", nothing edited;
-//   line 1                the conversion dialog is prepared (OpenConversionDialog), or
+//   line 1                the conversion dialog is prepared (OpenConversionDialog) and returned, or
 //                         "CONVERSION DE " + name + " IMPOSSIBLE";
 //   line 2                the delay, 0..1000000 s (continuous), or the sampling period,
 //                         1e-9..1000000 s (discrete);
@@ -69,8 +72,7 @@ struct InspectorEditOutcome {
 // Line numbers come from the degrees before the edit, so one call makes at most one edit. A
 // changed degree zeroes the coefficients between the old and the new degree. Reals are shown at
 // 7 digits; RealDigits is back to its former value on every way out.
-[[nodiscard]] InspectorEditOutcome ListCoeffsTransfertDblClick(int line, std::string_view comboText,
-                                                               ConversionDialog& dialog);
+[[nodiscard]] InspectorEditOutcome ListCoeffsTransfertDblClick(int line, std::string_view comboText);
 
 // Deletes the transfer named exactly `comboText`, if there is one. The window then refreshes the
 // inspector with MetAJourBoxTransfert.

@@ -1,4 +1,4 @@
-// core/ValueEntry.h — the value entry dialogs: a text, an integer or a real asked for through one
+// app/ValueEntry.h — the value entry dialogs: a text, an integer or a real asked for through one
 // replaceable modal prompt, insisting on a well-formed number inside its bounds.
 #pragma once
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "core/Text.h"
-#include "plot/PlotWindow.h"
+#include "app/PlotWindow.h"
 #include "tests/plot/PlotTestSupport.h"
 
 namespace qor {
@@ -79,10 +79,10 @@ class PlotWindowTest : public test::PlotTest {
 protected:
     void SetUp() override {
         PlotTest::SetUp();
-        gPlotWindow.PlotMode = PlotModeFrequency;
-        gPlotWindow.contentIndicator = ContentTwoGraphs;
+        gPlotWindow.PlotMode = ShownPlot::Frequency;
+        gPlotWindow.contentIndicator = PlotContent::TwoGraphs;
         gPlotWindow.yScaleItemEnabled = false;
-        window.SetRepaint(PlotModeFrequency, [this](Canvas& c) { bode.Paint(c); });
+        window.SetRepaint(ShownPlot::Frequency, [this](Canvas& c) { bode.Paint(c); });
         ASSERT_FALSE(window.FormShow());
         clean = window.PaintBox1().Pixels();
     }
@@ -131,10 +131,10 @@ TEST_F(PlotWindowTest, ShowingPlacesThePaintBoxAndPaints) {
 }
 
 TEST_F(PlotWindowTest, NothingToShowClosesAndKeepsThePlace) {
-    gPlotWindow.contentIndicator = ContentNothing;
+    gPlotWindow.contentIndicator = PlotContent::Nothing;
     PlotWindow fresh;
     int calls = 0;
-    fresh.SetRepaint(PlotModeFrequency, [&](Canvas&) { ++calls; });
+    fresh.SetRepaint(ShownPlot::Frequency, [&](Canvas&) { ++calls; });
     EXPECT_TRUE(fresh.FormShow());
     fresh.ResizeChart();
     EXPECT_EQ(fresh.PaintBox1Place(), (ControlPlace{82, 11, 244, 206}));
@@ -143,11 +143,11 @@ TEST_F(PlotWindowTest, NothingToShowClosesAndKeepsThePlace) {
 
 TEST_F(PlotWindowTest, PaintRunsTheRepaintOfThePlotMode) {
     int time = 0;
-    window.SetRepaint(PlotModeTime, [&](Canvas&) { ++time; });
-    gPlotWindow.PlotMode = PlotModeTime;
+    window.SetRepaint(ShownPlot::Time, [&](Canvas&) { ++time; });
+    gPlotWindow.PlotMode = ShownPlot::Time;
     window.PaintBox1Paint();
     EXPECT_EQ(time, 1);
-    gPlotWindow.PlotMode = PlotModeNone;
+    gPlotWindow.PlotMode = ShownPlot::None;
     window.PaintBox1Paint();
     EXPECT_EQ(time, 1);
     EXPECT_EQ(bode.calls, 1);

@@ -5,11 +5,13 @@
 #include <set>
 
 #include "plot/PlotEngine.h"
-#include "responses/PlotPicture.h"
-#include "responses/PlotSession.h"
+#include "app/PlotPicture.h"
+#include "app/PlotSession.h"
 #include "responses/ResponseBuffers.h"
 #include "tests/plot/PngTestSupport.h"
 #include "tests/responses/PlotResponsesTest.h"
+#include "app/FrequencyPanel.h"
+#include "app/TimePanel.h"
 
 namespace qor {
 namespace {
@@ -31,18 +33,18 @@ TEST_F(PlotSessionTest, ClosingReleasesFrequencyResultsButKeepsTimeCurves) {
     const FrequencyOutcome f = OkFreqClick(FrequencyRequest{});
     ASSERT_TRUE(f.message.empty());
     BeginPlotWindow(f);
-    EXPECT_EQ(gPlotWindow.PlotMode, PlotModeFrequency);
-    EXPECT_EQ(gPlotWindow.contentIndicator, ContentTwoGraphs);
+    EXPECT_EQ(gPlotWindow.PlotMode, ShownPlot::Frequency);
+    EXPECT_EQ(gPlotWindow.contentIndicator, PlotContent::TwoGraphs);
     EndPlotWindow();
-    EXPECT_EQ(gPlotWindow.PlotMode, PlotModeNone);
+    EXPECT_EQ(gPlotWindow.PlotMode, ShownPlot::None);
     EXPECT_TRUE(gFrequencyResults.pulsations.IsNull());
 
     const TimeOutcome t = OKTempClick(TimeRequest{});
     ASSERT_TRUE(t.message.empty());
     BeginPlotWindow(t);
-    EXPECT_EQ(gPlotWindow.PlotMode, PlotModeTime);
+    EXPECT_EQ(gPlotWindow.PlotMode, ShownPlot::Time);
     EndPlotWindow();
-    EXPECT_EQ(gPlotWindow.PlotMode, PlotModeNone);
+    EXPECT_EQ(gPlotWindow.PlotMode, ShownPlot::None);
     EXPECT_FALSE(gTimeResults.curves[0].IsNull());  // until the next FreeAll
 }
 
@@ -77,17 +79,17 @@ TEST_F(PlotSessionTest, CopiesRedrawTheZoomedViewWithoutTheCrossHair) {
 
 TEST_F(PlotSessionTest, PictureNameFollowsThePlot) {
     struct Case {
-        std::int32_t mode;
+        ShownPlot mode;
         FreqPlotType plot;
         ResponseType response;
         const char* name;
     };
-    for (const Case& c : {Case{PlotModeFrequency, PlotBode, ResponseStep, "Bode.png"},
-                          Case{PlotModeFrequency, PlotBlack, ResponseStep, "Black.png"},
-                          Case{PlotModeFrequency, PlotNyquist, ResponseStep, "Nyquist.png"},
-                          Case{PlotModeTime, PlotBode, ResponseImpulse, "Impulsionnelle.png"},
-                          Case{PlotModeTime, PlotBode, ResponseStep, "Indicielle.png"},
-                          Case{PlotModeTime, PlotBode, ResponseRamp, "Rampe.png"}}) {
+    for (const Case& c : {Case{ShownPlot::Frequency, PlotBode, ResponseStep, "Bode.png"},
+                          Case{ShownPlot::Frequency, PlotBlack, ResponseStep, "Black.png"},
+                          Case{ShownPlot::Frequency, PlotNyquist, ResponseStep, "Nyquist.png"},
+                          Case{ShownPlot::Time, PlotBode, ResponseImpulse, "Impulsionnelle.png"},
+                          Case{ShownPlot::Time, PlotBode, ResponseStep, "Indicielle.png"},
+                          Case{ShownPlot::Time, PlotBode, ResponseRamp, "Rampe.png"}}) {
         gPlotWindow.PlotMode = c.mode;
         gFrequencyResults.plotType = c.plot;
         gTimeResults.responseType = c.response;

@@ -1,6 +1,12 @@
-// formula/EntryPanel.h — the layout of the entry panel: the inspector group on the left half,
-// the formula memo on the right, recomputed on every resize of the panel.
+// app/EntryPanel.h — the entry panel without its widgets: its script and the command that runs it,
+// and its layout (the inspector group on the left half, the formula memo on the right,
+// recomputed on every resize of the panel). The inspector is app/Inspector.h.
 #pragma once
+
+#include <string>
+#include <vector>
+
+#include "formula/Script.h"  // OKSaisieClick, "Executer les instructions", and DefaultScript
 
 namespace qor {
 
@@ -15,11 +21,11 @@ struct PanelRect {
 // What the layout needs to know of the controls it places: the panel's client size and the
 // sizes the controls keep (in pixels).
 struct EntryPanelMetrics {
-    int clientWidth = 0;    // W
-    int clientHeight = 0;   // H
-    int label9Height = 13;  // "Gestion des Transferts"
-    int label6Width = 101;  // "Formule(s) de Saisie"
-    int label6Height = 13;
+    int clientWidth = 0;          // W
+    int clientHeight = 0;         // H
+    int groupTitleHeight = 13;    // Label9, "Gestion des Transferts"
+    int formulaTitleWidth = 101;  // Label6, "Formule(s) de Saisie"
+    int formulaTitleHeight = 13;
     int buttonWidth = 137;  // "Supprimer ce Transfert"
     int buttonHeight = 25;
     // A drop-down combo keeps the height of one line whatever height it is given; 0 when the
@@ -30,11 +36,11 @@ struct EntryPanelMetrics {
 // The rectangles PanelSaisieResize gives; the first four are inside the group box.
 struct EntryPanelLayout {
     PanelRect group;         // GestionTransfert
-    PanelRect label9;        // "Gestion des Transferts"
+    PanelRect groupTitle;    // Label9, "Gestion des Transferts"
     PanelRect nameCombo;     // BoxTransfert, as given (see comboFixedHeight)
     PanelRect list;          // ListCoeffsTransfert
     PanelRect deleteButton;  // OKSupprimeTransfert
-    PanelRect label6;        // "Formule(s) de Saisie"
+    PanelRect formulaTitle;  // Label6, "Formule(s) de Saisie"
     PanelRect memo;          // FormulesSaisie
 };
 

@@ -1,5 +1,5 @@
-// plot/PlotWindow.cpp — events of the plot window: placement, feedback, read-out and zoom.
-#include "plot/PlotWindow.h"
+// app/PlotWindow.cpp — events of the plot window: placement, feedback, read-out and zoom.
+#include "app/PlotWindow.h"
 
 #include <cmath>
 #include <utility>
@@ -7,12 +7,6 @@
 #include "core/Text.h"
 
 namespace qor {
-
-PlotWindowState gPlotWindow;
-
-void ResetPlotWindowState() {
-    gPlotWindow = PlotWindowState{};
-}
 
 namespace {
 
@@ -32,16 +26,29 @@ bool Contains(const GraphState& g, int x, int y) {
 
 PlotWindow::PlotWindow() = default;
 
-void PlotWindow::SetRepaint(std::int32_t plotMode, PlotRepaint repaint) {
-    if (plotMode == PlotModeFrequency) {
+void PlotWindow::SetRepaint(ShownPlot plotMode, PlotRepaint repaint) {
+    if (plotMode == ShownPlot::Frequency) {
         frequencyRepaint = std::move(repaint);
-    } else if (plotMode == PlotModeTime) {
+    } else if (plotMode == ShownPlot::Time) {
         timeRepaint = std::move(repaint);
     }
 }
 
 void PlotWindow::SetClientArea(int left, int top, int width, int height) {
     client = ControlPlace{left, top, width, height};
+}
+
+bool PlotWindow::HasContent() const {
+    return gPlotWindow.contentIndicator >= PlotContent::OneGraph;
+}
+
+bool PlotWindow::Zoomed() const {
+    return gPlotWindow.zoomRequest.zoomed;
+}
+
+void PlotWindow::Resize(int width, int height) {
+    SetClientArea(0, 0, width, height);
+    if (HasContent()) FormResize();
 }
 
 bool PlotWindow::PopupItemEnabled(int index) const {
@@ -65,7 +72,7 @@ int PlotWindow::HitTest(int x, int y) const {
 void PlotWindow::ResizeChart() {
     const PlacedRect r =
         PlaceRect(client.left, client.top, client.width, client.height, 0.01, 0.99, 0.1, 0.99);
-    if (gPlotWindow.contentIndicator >= ContentOneGraph) {
+    if (gPlotWindow.contentIndicator >= PlotContent::OneGraph) {
         paintBoxPlace = ControlPlace{r.left, r.top, r.width, r.height};
         if (paintBox.Width() != r.width || paintBox.Height() != r.height) {
             paintBox.Resize(r.width, r.height);
@@ -76,7 +83,7 @@ void PlotWindow::ResizeChart() {
 
 bool PlotWindow::FormShow() {
     currentGraph = 0;
-    if (gPlotWindow.contentIndicator < ContentOneGraph) return true;
+    if (gPlotWindow.contentIndicator < PlotContent::OneGraph) return true;
     paintBoxVisible = true;
     popupEnabled[2] = gPlotWindow.yScaleItemEnabled;
     popupEnabled[3] = gPlotWindow.xScaleItemEnabled;
@@ -99,17 +106,17 @@ void PlotWindow::FormResize() {
 void PlotWindow::PaintBox1Paint() {
     paintBox.Clear(ColorWhite);
     feedbackShown = false;
-    const std::int32_t mode = gPlotWindow.PlotMode;
-    if (mode == PlotModeFrequency && frequencyRepaint) frequencyRepaint(paintBox);
-    if (mode == PlotModeTime && timeRepaint) timeRepaint(paintBox);
+    const ShownPlot mode = gPlotWindow.PlotMode;
+    if (mode == ShownPlot::Frequency && frequencyRepaint) frequencyRepaint(paintBox);
+    if (mode == ShownPlot::Time && timeRepaint) timeRepaint(paintBox);
 }
 
 void PlotWindow::PaintInto(Canvas& surface) const {
     const std::optional<GraphState> first = gPlotWindow.firstGraph;
     const std::optional<GraphState> second = gPlotWindow.secondGraph;
-    const std::int32_t mode = gPlotWindow.PlotMode;
-    if (mode == PlotModeFrequency && frequencyRepaint) frequencyRepaint(surface);
-    if (mode == PlotModeTime && timeRepaint) timeRepaint(surface);
+    const ShownPlot mode = gPlotWindow.PlotMode;
+    if (mode == ShownPlot::Frequency && frequencyRepaint) frequencyRepaint(surface);
+    if (mode == ShownPlot::Time && timeRepaint) timeRepaint(surface);
     gPlotWindow.firstGraph = first;
     gPlotWindow.secondGraph = second;
 }

@@ -1,5 +1,5 @@
-// formula/EntryPanel.cpp — the entry panel's layout.
-#include "formula/EntryPanel.h"
+// app/EntryPanel.cpp — the entry panel's layout.
+#include "app/EntryPanel.h"
 
 namespace qor {
 
@@ -10,26 +10,26 @@ EntryPanelLayout PanelSaisieResize(const EntryPanelMetrics& m) {
 
     l.group.top = 0;
     l.group.height = h - 5;
-    l.label9.top = 0;
-    l.label9.height = m.label9Height;
-    l.nameCombo.top = l.label9.top + l.label9.height + 2;
+    l.groupTitle.top = 0;
+    l.groupTitle.height = m.groupTitleHeight;
+    l.nameCombo.top = l.groupTitle.top + l.groupTitle.height + 2;
     l.deleteButton.height = m.buttonHeight;
     l.deleteButton.width = m.buttonWidth;
     l.deleteButton.top = l.group.height - l.deleteButton.height - 2;
-    l.nameCombo.height = (l.deleteButton.top - l.label9.top - 2) / 3;
+    l.nameCombo.height = (l.deleteButton.top - l.groupTitle.top - 2) / 3;
     const int comboHeight = m.comboFixedHeight > 0 ? m.comboFixedHeight : l.nameCombo.height;
     l.list.top = l.nameCombo.top + comboHeight + 2;
     l.list.height = l.deleteButton.top - l.list.top - 2;
-    l.label6.top = l.group.top;
-    l.label6.width = m.label6Width;
-    l.label6.height = m.label6Height;
-    l.memo.top = l.label6.height + l.label6.top + 2;
+    l.formulaTitle.top = l.group.top;
+    l.formulaTitle.width = m.formulaTitleWidth;
+    l.formulaTitle.height = m.formulaTitleHeight;
+    l.memo.top = l.formulaTitle.height + l.formulaTitle.top + 2;
     l.memo.height = h - l.memo.top - 2;
 
     l.group.left = 0;
     l.group.width = w / 2;
-    l.label9.left = 0;
-    l.label9.width = l.group.width;
+    l.groupTitle.left = 0;
+    l.groupTitle.width = l.group.width;
     l.list.left = 0;
     l.list.width = l.group.width;
     l.nameCombo.left = 0;
@@ -37,7 +37,7 @@ EntryPanelLayout PanelSaisieResize(const EntryPanelMetrics& m) {
     l.deleteButton.left = (l.group.width - l.deleteButton.width) / 2;
     l.memo.left = l.group.left + l.group.width + 2;
     l.memo.width = w - l.memo.left - 2;
-    l.label6.left = (l.memo.width - l.label6.width) / 2 + l.memo.left;
+    l.formulaTitle.left = (l.memo.width - l.formulaTitle.width) / 2 + l.memo.left;
     return l;
 }
 

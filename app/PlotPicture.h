@@ -1,4 +1,4 @@
-// responses/PlotPicture.h — the plot window's picture of the last curves command, off screen:
+// app/PlotPicture.h — the plot window's picture of the last curves command, off screen:
 // its repaints, its client area for a given paint box size, the zoom, and the PNG file.
 #pragma once
 
@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "core/Files.h"
-#include "plot/PlotWindow.h"
-#include "responses/FrequencyCurves.h"
-#include "responses/TimeSimulation.h"
+#include "app/PlotWindow.h"
+#include "app/FrequencyPanel.h"
+#include "app/TimePanel.h"
 
 namespace qor {
 
@@ -30,8 +30,8 @@ struct PictureOptions {
     std::optional<ZoomRequest> zoom;
 };
 
-// The window's two repaints: PlotModeFrequency runs RepaintFrequencyPlot over gFrequencyResults
-// (its plot type, number of points and curves), PlotModeTime runs DrawTimePlot over gTimeResults.
+// The window's two repaints: ShownPlot::Frequency runs RepaintFrequencyPlot over gFrequencyResults
+// (its plot type, number of points and curves), ShownPlot::Time runs DrawTimePlot over gTimeResults.
 void InstallPlotRepaints(PlotWindow& window);
 
 // A client area at 0, 0 in which ResizeChart gives the paint box exactly width x height
@@ -44,9 +44,9 @@ void InstallPlotRepaints(PlotWindow& window);
 // once (content indicator 0 or less): nothing was drawn.
 [[nodiscard]] bool RenderPlotWindow(PlotWindow& window, const PictureOptions& options);
 
-// After a successful frequency (time) command: PlotModeFrequency (PlotModeTime), the outcome's
+// After a successful frequency (time) command: ShownPlot::Frequency (ShownPlot::Time), the outcome's
 // content indicator and scale items, the window rendered as above and its paint box encoded as a
-// PNG in memory, which then replaces the file (WritePngFile); then PlotModeNone, as when the
+// PNG in memory, which then replaces the file (WritePngFile); then ShownPlot::None, as when the
 // window closes.
 // Returns the message, empty on success; "Pb Ecriture fichier" when nothing was drawn.
 [[nodiscard]] std::string ExportFrequencyPicture(const FrequencyOutcome& outcome,

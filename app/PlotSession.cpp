@@ -1,5 +1,5 @@
-// responses/PlotSession.cpp — the plot window's showing, copies and PNG file.
-#include "responses/PlotSession.h"
+// app/PlotSession.cpp — the plot window's showing, copies and PNG file.
+#include "app/PlotSession.h"
 
 #include "core/Messages.h"
 #include "core/Text.h"
@@ -11,7 +11,7 @@ namespace qor {
 
 namespace {
 
-void Begin(std::int32_t plotMode, std::int32_t contentIndicator, bool xScaleEnabled, bool yScaleEnabled) {
+void Begin(ShownPlot plotMode, PlotContent contentIndicator, bool xScaleEnabled, bool yScaleEnabled) {
     gPlotWindow.PlotMode = plotMode;
     gPlotWindow.contentIndicator = contentIndicator;
     gPlotWindow.xScaleItemEnabled = xScaleEnabled;
@@ -22,16 +22,16 @@ void Begin(std::int32_t plotMode, std::int32_t contentIndicator, bool xScaleEnab
 }  // namespace
 
 void BeginPlotWindow(const FrequencyOutcome& outcome) {
-    Begin(PlotModeFrequency, outcome.contentIndicator, outcome.xScaleEnabled, outcome.yScaleEnabled);
+    Begin(ShownPlot::Frequency, outcome.contentIndicator, outcome.xScaleEnabled, outcome.yScaleEnabled);
 }
 
 void BeginPlotWindow(const TimeOutcome& outcome) {
-    Begin(PlotModeTime, outcome.contentIndicator, outcome.xScaleEnabled, outcome.yScaleEnabled);
+    Begin(ShownPlot::Time, outcome.contentIndicator, outcome.xScaleEnabled, outcome.yScaleEnabled);
 }
 
 void EndPlotWindow() {
-    if (gPlotWindow.PlotMode == PlotModeFrequency) FreeAll();
-    gPlotWindow.PlotMode = PlotModeNone;
+    if (gPlotWindow.PlotMode == ShownPlot::Frequency) FreeAll();
+    gPlotWindow.PlotMode = ShownPlot::None;
     gPlotWindow.firstGraph.reset();
     gPlotWindow.secondGraph.reset();
 }
@@ -47,7 +47,7 @@ RasterCanvas PlotPictureCopy(const PlotWindow& window, bool blackAndWhite) {
 }
 
 std::string DefaultPictureFileName() {
-    if (gPlotWindow.PlotMode == PlotModeTime) {
+    if (gPlotWindow.PlotMode == ShownPlot::Time) {
         switch (gTimeResults.responseType) {
             case ResponseImpulse: return "Impulsionnelle.png";
             case ResponseRamp: return "Rampe.png";
@@ -69,6 +69,16 @@ std::string SavePlotPicture(const PlotWindow& window, const std::string& path) {
     if (failure.size() > WriteFailureText.size()) message += failure.substr(WriteFailureText.size());
     ShowError(message);
     return message;
+}
+
+FileDialogRequest SavePictureRequest(const PlotWindow& window) {
+    return FileDialogRequest{"Enregistrer l'image", window.PictureFolder(), DefaultPictureFileName(),
+                             "Images PNG (*.png)", "png"};
+}
+
+std::string SaveChosenPicture(PlotWindow& window, const std::string& path) {
+    window.SetPictureFolder(FolderOf(path));
+    return SavePlotPicture(window, path);
 }
 
 }  // namespace qor

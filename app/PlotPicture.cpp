@@ -1,5 +1,5 @@
-// responses/PlotPicture.cpp — off-screen showing of the plot window and its PNG export.
-#include "responses/PlotPicture.h"
+// app/PlotPicture.cpp — off-screen showing of the plot window and its PNG export.
+#include "app/PlotPicture.h"
 
 #include <algorithm>
 #include <charconv>
@@ -34,7 +34,7 @@ int ClientExtent(int wanted, double relLow, double relHigh, bool horizontal) {
     return guess;
 }
 
-std::string ShowAndWrite(std::int32_t plotMode, std::int32_t contentIndicator, bool xScaleEnabled,
+std::string ShowAndWrite(ShownPlot plotMode, PlotContent contentIndicator, bool xScaleEnabled,
                          bool yScaleEnabled, const PictureOptions& options, const std::string& path,
                          ChunkWriter write) {
     gPlotWindow.PlotMode = plotMode;
@@ -44,7 +44,7 @@ std::string ShowAndWrite(std::int32_t plotMode, std::int32_t contentIndicator, b
     PlotWindow window;
     InstallPlotRepaints(window);
     const bool shown = RenderPlotWindow(window, options);
-    gPlotWindow.PlotMode = PlotModeNone;
+    gPlotWindow.PlotMode = ShownPlot::None;
     if (!shown) return std::string(WriteFailureText);
     return WritePngFile(window.PaintBox1(), path, write);
 }
@@ -70,12 +70,12 @@ std::vector<std::string_view> SplitFields(std::string_view text, char separator)
 }  // namespace
 
 void InstallPlotRepaints(PlotWindow& window) {
-    window.SetRepaint(PlotModeFrequency, [](Canvas& paintBox) {
+    window.SetRepaint(ShownPlot::Frequency, [](Canvas& paintBox) {
         const FrequencyResults& r = gFrequencyResults;
         RepaintFrequencyPlot(paintBox, r.plotType, r.pointCount, gPlotWindow.zoomRequest.zoomed,
                              r.curveCount);
     });
-    window.SetRepaint(PlotModeTime, [](Canvas& paintBox) {
+    window.SetRepaint(ShownPlot::Time, [](Canvas& paintBox) {
         const TimeResults& r = gTimeResults;
         (void)DrawTimePlot(paintBox, r.curves, r.counts, gPlotWindow.zoomRequest.zoomed, r.kinds,
                            r.curveCount);
@@ -101,14 +101,14 @@ bool RenderPlotWindow(PlotWindow& window, const PictureOptions& options) {
 
 std::string ExportFrequencyPicture(const FrequencyOutcome& outcome, const PictureOptions& options,
                                    const std::string& path, ChunkWriter write) {
-    return ShowAndWrite(PlotModeFrequency, outcome.contentIndicator, outcome.xScaleEnabled,
+    return ShowAndWrite(ShownPlot::Frequency, outcome.contentIndicator, outcome.xScaleEnabled,
                         outcome.yScaleEnabled, options, path, write);
 }
 
 std::string ExportTimePicture(const TimeOutcome& outcome, const PictureOptions& options,
                               const std::string& path, ChunkWriter write) {
-    return ShowAndWrite(PlotModeTime, outcome.contentIndicator, outcome.xScaleEnabled, outcome.yScaleEnabled,
-                        options, path, write);
+    return ShowAndWrite(ShownPlot::Time, outcome.contentIndicator, outcome.xScaleEnabled,
+                        outcome.yScaleEnabled, options, path, write);
 }
 
 std::string ReadPictureSize(std::string_view text, int& width, int& height) {

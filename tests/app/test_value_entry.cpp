@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/Text.h"
-#include "core/ValueEntry.h"
+#include "app/ValueEntry.h"
 #include "tests/support/ScriptedPrompt.h"
 
 namespace qor {

@@ -1,0 +1,60 @@
+// ui/CurvePanels.h — the two curves panels: PanelFreq (FormulesFreq, TypeTraceFreq, W0Freq,
+// W1Freq, EdNbPointsFreq, "Lancer leTracé") and PanelTemp (FormulesTemp, TypeTraceTemp,
+// DureeTemp, "Lancer le tracé"), each with its "Annuler" button. Fixed layouts at their design
+// positions.
+#pragma once
+
+#include <QFrame>
+
+#include "app/FrequencyPanel.h"
+#include "app/TimePanel.h"
+
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace qor::ui {
+
+class FrequencyPanelWidget : public QFrame {
+    Q_OBJECT
+public:
+    explicit FrequencyPanelWidget(QWidget* parent);
+    void FocusFormulas();
+
+public slots:
+    void onDrawFrequencyCurves();
+
+signals:
+    // The command ran; on success (an empty message) the plot window shows its curves.
+    void curvesComputed(const qor::FrequencyOutcome& outcome);
+    void cancelled();
+
+private:
+    QPlainTextEdit* m_formulesFreq = nullptr;
+    QComboBox* m_typeTraceFreq = nullptr;
+    QLineEdit* m_w0Freq = nullptr;
+    QLineEdit* m_w1Freq = nullptr;
+    QLineEdit* m_edNbPointsFreq = nullptr;
+};
+
+class TimePanelWidget : public QFrame {
+    Q_OBJECT
+public:
+    explicit TimePanelWidget(QWidget* parent);
+    void FocusFormulas();
+
+public slots:
+    void onDrawTimeCurves();
+
+signals:
+    void curvesComputed(const qor::TimeOutcome& outcome);
+    void cancelled();
+
+private:
+    QPlainTextEdit* m_formulesTemp = nullptr;
+    QComboBox* m_typeTraceTemp = nullptr;
+    QLineEdit* m_dureeTemp = nullptr;
+};
+
+}  // namespace qor::ui
