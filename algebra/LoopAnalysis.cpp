@@ -436,7 +436,9 @@ void FindCrossovers(LoopAnalysis& a, const LoopResponse& loop) {
         highLog = std::log10(nyquist);
         lowLog = std::min(lowLog, highLog - 3.0);
     }
-    if (a.delay > 0.0) lowLog = std::min(lowLog, -std::log10(a.delay) - 3.0);
+    // A delay (an advance too, where a quotient left it negative) turns the phase at 1/|τ|.
+    const double turn = std::fabs(a.delay);
+    if (turn > 0.0) lowLog = std::min(lowLog, -std::log10(turn) - 3.0);
     const double top = discrete ? nyquist : Infinity;
     if (!AllZero(a.numerator)) {
         bool identical = false;
@@ -485,14 +487,14 @@ void FindCrossovers(LoopAnalysis& a, const LoopResponse& loop) {
             // radian of the delay's phase apart and fine near the lightly damped roots.
             double lastGain = 0.0;
             for (const Crossover& c : a.crossovers) lastGain = std::max(lastGain, c.w);
-            const double phaseHigh = lastGain + DelayTurns * 2.0 * Pi / a.delay;
+            const double phaseHigh = lastGain + DelayTurns * 2.0 * Pi / turn;
             std::vector<Root> equivalents;
             for (const auto* roots : {&a.zeros, &a.poles}) {
                 for (const AnalysedRoot& r : *roots) equivalents.push_back(r.equivalent);
             }
             const std::vector<double> grid =
                 FrequencyGrid(std::pow(10.0, lowLog), phaseHigh, WidthsOf(equivalents), GridRatio,
-                              DelayPhaseStep / a.delay, MaxGridPoints);
+                              DelayPhaseStep / turn, MaxGridPoints);
             phaseRoots = GridRoots(grid, phaseAt, negative);
             if (!grid.empty()) highLog = std::max(highLog, std::log10(grid.back()));
         }
@@ -588,13 +590,14 @@ void ClosedLoopResponse(LoopAnalysis& a, const LoopResponse& loop) {
         }
     }
     if (largest == 0.0) smallest = largest = 1.0;
-    if (a.delay > 0.0) {
-        smallest = std::min(smallest, 1.0 / a.delay);
-        largest = std::max(largest, 1.0 / a.delay);
+    const double turn = std::fabs(a.delay);
+    if (turn > 0.0) {
+        smallest = std::min(smallest, 1.0 / turn);
+        largest = std::max(largest, 1.0 / turn);
     }
     const double low = 1e-3 * smallest;
     const double high = discrete ? nyquist : 1e3 * largest;
-    const double linear = a.delay > 0.0 ? DelayPhaseStep / a.delay : Infinity;
+    const double linear = turn > 0.0 ? DelayPhaseStep / turn : Infinity;
     const std::vector<double> w = FrequencyGrid(std::min(low, 0.5 * high), high, WidthsOf(equivalents),
                                                 GridRatio, linear, MaxGridPoints);
     if (w.size() < 3) return;

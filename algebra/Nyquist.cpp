@@ -262,6 +262,7 @@ NyquistFigures NyquistCriterion(const Transfer& t, int kindCode, double period) 
         return figures;
     }
     if (kind == DiscreteKind && d.coeff[0] == 0.0) return figures;  // a pole of L at z = ∞
+    if (delay < 0.0) return figures;  // an advance grows without bound on the right half-plane
 
     Closure closure;
     if (kind == ContinuousKind) {

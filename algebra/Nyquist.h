@@ -20,7 +20,8 @@ struct NyquistFigures {
     std::optional<int> openLoopUnstablePoles;
     // Absent when the count does not exist: L passes through -1 (then `throughCriticalPoint`),
     // or the contour cannot be closed (an improper loop with a delay, a biproper delayed loop
-    // with |L(∞)| >= 1, 1 + L vanishing at infinity, a non-causal discrete loop), or the
+    // with |L(∞)| >= 1, 1 + L vanishing at infinity, a negative delay, a non-causal discrete
+    // loop), or the
     // contour needs more than a million evaluations of L.
     std::optional<int> encirclements;
     std::optional<int> closedLoopUnstablePoles;

@@ -97,7 +97,6 @@ public:
             const double h = (end - u) / count;
             if (!(h * NormOfM() <= MaxStepNorm)) return false;
             exponentials_.push_back((h * m_).exp());
-            steps_.push_back(h);
             const Eigen::MatrixXd& e = exponentials_.back();
             if (!e.allFinite()) return false;
             const std::size_t segment = exponentials_.size() - 1;
@@ -165,7 +164,6 @@ private:
     Eigen::RowVectorXd slope_;
     Eigen::VectorXd start_;
     std::vector<Eigen::MatrixXd> exponentials_;
-    std::vector<double> steps_;
     std::vector<std::pair<std::size_t, Eigen::VectorXd>> checkpoints_;
     std::vector<double> u_;
     std::vector<double> y_;

@@ -400,6 +400,17 @@ TEST_F(AnalyseTest, EveryCrossoverOfADelayedIntegrator) {
         EXPECT_NEAR(a.crossovers[i].margin, Db(w), 1e-9);
     }
     EXPECT_EQ(*a.gainMarginAt, 1u);  // the smallest margin is the first phase crossing
+
+    // An advance (a quotient leaves a negative delay): e^(0.5p)/p turns its phase up, -90° +
+    // 0.5ω, through 180° at ω = 3π; its closed loop is not a causal system, so no stability
+    // is stated and no delay margin given.
+    gTable.Transfers[1].delay = -0.5;
+    const LoopAnalysis advance = Analyse("L");
+    ASSERT_TRUE(advance.gainMarginAt && advance.phaseMarginAt);
+    EXPECT_NEAR(advance.crossovers[*advance.phaseMarginAt].margin, 90.0 + Deg(0.5), 1e-9);
+    EXPECT_NEAR(advance.crossovers[*advance.gainMarginAt].w, 3 * pi, 1e-12 * 3 * pi);
+    EXPECT_FALSE(advance.closedLoop.stability.has_value());
+    EXPECT_FALSE(advance.delayMarginAt.has_value());
 }
 
 // 1/(p² + 2ζp + 1): overshoot e^(-πζ/√(1-ζ²)) at t = π/√(1-ζ²), none from ζ = 1 on.
