@@ -605,6 +605,8 @@ TEST_F(AnalyseTest, StepFiguresAgreeWithTheModalForm) {
                      {-1000.0, {-0.05, w}, {-0.05, -w}},
                      {{0.05, 1e-5}, {300, 0.02}},
                      0.7});
+    // A zero in the right half-plane: the response first goes the wrong way.
+    cases.push_back({"(1-p)/((p+1)*(p+2))", {1.0}, {-1.0, -2.0}, {{30, 1e-4}}, 0.0, 0.5});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.formula);
         InitTransferTable();
@@ -1070,6 +1072,51 @@ TEST_F(AnalyseTest, NarrowCrossoversOfAFlexibleMode) {
     for (const auto& [delay, stability] : {std::pair{0.38, Stability::Stable}, {0.40, Stability::Unstable}}) {
         gTable.Transfers[1].delay = delay;
         EXPECT_EQ(Analyse("L").closedLoop.stability, stability) << delay;
+    }
+}
+
+// A discrete loop with a mode at r = 0.999 from the circle: every crossing on the unit circle,
+// gain and phase, against a scan of L(e^(jωT)) 1E-5 rad apart, written here from the
+// polynomials in z^-1 (T = 1 s).
+TEST_F(AnalyseTest, DiscreteCrossoversMatchADenseScan) {
+    const auto l = [](double theta) {
+        const Complex q = std::polar(1.0, -theta);
+        return 0.00204 * 0.244701 * q / ((1.0 - q) * (1.0 - 1.7533 * q + 0.998001 * q * q));
+    };
+    struct Crossing {
+        bool gain;
+        double w, margin;
+    };
+    std::vector<Crossing> expected;
+    const auto refine = [](auto f, double a, double b) {
+        for (int i = 0; i < 100; ++i) ((f(0.5 * (a + b)) < 0) == (f(a) < 0) ? a : b) = 0.5 * (a + b);
+        return 0.5 * (a + b);
+    };
+    const auto gainExcess = [&](double theta) { return std::norm(l(theta)) - 1.0; };
+    const auto imaginary = [&](double theta) { return l(theta).imag(); };
+    for (double theta = 1e-5; theta + 1e-5 < pi; theta += 1e-5) {
+        const double next = theta + 1e-5;
+        if ((gainExcess(theta) < 0) != (gainExcess(next) < 0)) {
+            const double w = refine(gainExcess, theta, next);
+            double margin = pi + std::arg(l(w));
+            if (margin > pi) margin -= 2 * pi;
+            expected.push_back({true, w, Deg(margin)});
+        }
+        if ((imaginary(theta) < 0) != (imaginary(next) < 0) && l(theta).real() < 0) {
+            const double w = refine(imaginary, theta, next);
+            expected.push_back({false, w, -Db(std::abs(l(w)))});
+        }
+    }
+    expected.push_back({false, pi, -Db(std::abs(l(pi)))});  // L is real and negative at z = -1
+    ASSERT_EQ(expected.size(), 5u);
+
+    const LoopAnalysis a = Analyse("0.00204/(z-1)*0.244701/(1-1.7533/z+0.998001/z/z)");
+    ASSERT_EQ(a.crossovers.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(a.crossovers[i].gain, expected[i].gain);
+        EXPECT_NEAR(a.crossovers[i].w, expected[i].w, 1e-10 * expected[i].w);
+        EXPECT_NEAR(a.crossovers[i].margin, expected[i].margin, 1e-7);
     }
 }
 
