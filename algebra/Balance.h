@@ -1,7 +1,9 @@
 // algebra/Balance.h — exact diagonal balancing of a square matrix before an eigenvalue or
-// exponential computation.
+// exponential computation, and exact power-of-two scaling of a polynomial and its variable.
 #pragma once
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace qor {
@@ -39,6 +41,39 @@ void BalanceInPlace(At at, int r, double* scales) {
         }
         if (!changed) break;
     }
+}
+
+// The exponent k of the variable change x = 2^k·y that balances c[0..d] (ascending powers):
+// the lowest and the highest non-zero coefficients of c(2^k·y) then have about the same
+// magnitude, so 2^k is about the geometric mean of the magnitudes of the non-zero roots. Taken
+// from the binary exponents alone, so that nothing can overflow; 0 when fewer than two
+// coefficients are non-zero or one is not finite.
+inline int VariableScaleExponent(const double* c, int d) {
+    int low = 0;
+    while (low <= d && c[low] == 0.0) ++low;
+    int high = d;
+    while (high > low && c[high] == 0.0) --high;
+    if (high <= low) return 0;
+    for (int i = low; i <= high; ++i) {
+        if (!std::isfinite(c[i])) return 0;
+    }
+    const double e = static_cast<double>(std::ilogb(c[low]) - std::ilogb(c[high]));
+    return static_cast<int>(std::lround(e / (high - low)));
+}
+
+// The exponent m for which the largest |c_i·2^(k·i)|·2^(-m) over i = 0..d lies in [1, 2);
+// INT_MIN when every coefficient is zero.
+inline int MagnitudeExponent(const double* c, int d, int k) {
+    int m = INT_MIN;
+    for (int i = 0; i <= d; ++i) {
+        if (c[i] != 0.0 && std::isfinite(c[i])) m = std::max(m, std::ilogb(c[i]) + k * i);
+    }
+    return m;
+}
+
+// out[i] = c[i]·2^(k·i - m), exactly unless it underflows, for i = 0..d.
+inline void ScaleCoefficients(const double* c, int d, int k, int m, double* out) {
+    for (int i = 0; i <= d; ++i) out[i] = c[i] == 0.0 ? 0.0 : std::ldexp(c[i], k * i - m);
 }
 
 }  // namespace qor

@@ -1,5 +1,5 @@
-// algebra/Roots.cpp — companion-matrix eigenvalues (Eigen), Newton polishing and multiplicity
-// grouping.
+// algebra/Roots.cpp — companion-matrix eigenvalues (Eigen) of the scaled polynomial, Newton
+// polishing and multiplicity grouping.
 #include "algebra/Roots.h"
 
 #include <algorithm>
@@ -188,13 +188,23 @@ std::vector<RootGroup> PolyRootGroups(const Polynomial& p) {
     if (low > 0) groups.push_back(RootGroup{Root{}, low});
     const int d = all.degree - low;
     if (d == 0) return groups;
-    const double* c = all.c + low;
+    // The roots are sought for c(2^k·y)·2^-m, whose coefficients are balanced and at most 2 in
+    // magnitude: extreme coefficients (1E-155·p² - p + 1E155) neither overflow the companion
+    // matrix nor lose its small entries. Powers of two keep the scaling exact.
+    double c[MaxDegree + 1];
+    int k = VariableScaleExponent(all.c + low, d);
+    for (const int exponent : {k, 0}) {
+        ScaleCoefficients(all.c + low, d, exponent, MagnitudeExponent(all.c + low, d, exponent), c);
+        k = exponent;
+        if (std::isnormal(c[0]) && std::isnormal(c[d])) break;
+    }
     // Grouping comes before polishing: the centre of a cluster of eigenvalues is far more
     // accurate than its members, which Newton steps would move apart unevenly.
     for (RootGroup g : Group(c, d, CompanionEigenvalues(c, d))) {
         if (g.multiplicity == 1 && std::isfinite(g.value.real()) && std::isfinite(g.value.imag())) {
             Polish(c, d, g.value);
         }
+        g.value = Root{std::ldexp(g.value.real(), k), std::ldexp(g.value.imag(), k)};
         groups.push_back(g);
     }
     return groups;

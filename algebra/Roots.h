@@ -19,8 +19,11 @@ struct RootGroup {
 // The roots of the polynomial whose coefficient i multiplies x^i (i = 0..degree). Leading
 // coefficients that are exactly zero are dropped first, so the count of roots is the degree
 // that is left; an all-zero polynomial has none. Low-order coefficients that are exactly zero
-// give an exact root 0 of that multiplicity. The other roots are the eigenvalues of the monic
-// companion matrix, balanced first. Eigenvalues that the polynomial cannot tell apart at working
+// give an exact root 0 of that multiplicity. The other roots are found for the polynomial with
+// its variable and its coefficients scaled by powers of two (the variable by about the geometric
+// mean of the roots' magnitudes, the coefficients to at most 2), so that coefficients from
+// 1E-300 to 1E300 neither overflow nor vanish, and scaled back exactly: they are the eigenvalues
+// of the monic companion matrix, balanced first. Eigenvalues that the polynomial cannot tell apart at working
 // precision are grouped: a cluster of m of them is one root of multiplicity m when, at its
 // centre refined by Newton steps on the (m-1)-th derivative, the Taylor coefficients of orders
 // 0..m-1 all vanish to rounding level. Each simple root is then polished by a few Newton steps

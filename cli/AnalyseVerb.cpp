@@ -2,6 +2,7 @@
 // or as one JSON object.
 #include <memory>
 #include <ostream>
+#include <string>
 
 #include "cli/Session.h"
 #include "core/Text.h"
@@ -46,17 +47,23 @@ std::string Pair(const AnalysedRoot& r) {
 
 std::string MarginAt(const LoopAnalysis& a, const std::optional<std::size_t>& i, bool delay) {
     if (!i) return "null";
-    return JsonReal(delay ? a.crossovers[*i].delayMargin : a.crossovers[*i].margin);
+    return delay ? OptionalReal(a.crossovers[*i].delayMargin) : JsonReal(a.crossovers[*i].margin);
 }
 
 std::string PulsationAt(const LoopAnalysis& a, const std::optional<std::size_t>& i) {
     return i ? JsonReal(a.crossovers[*i].w) : "null";
 }
 
+std::string StabilityValue(const std::optional<Stability>& s) {
+    if (!s) return "null";
+    return *s == Stability::Stable ? "true" : *s == Stability::Unstable ? "false" : "\"limit\"";
+}
+
+std::string OptionalInt(const std::optional<int>& x) {
+    return x ? std::to_string(*x) : "null";
+}
+
 void WriteJson(const LoopAnalysis& a, std::ostream& out) {
-    const char* stable = a.stability == Stability::Stable     ? "true"
-                         : a.stability == Stability::Unstable ? "false"
-                                                              : "\"limit\"";
     out << "{\"kind\": " << a.kind
         << ", \"period\": " << (a.kind == DiscreteKind ? JsonReal(a.period) : "null")
         << ", \"delay\": " << JsonReal(a.delay) << ",\n \"num\": " << Coefficients(a.numerator)
@@ -65,7 +72,8 @@ void WriteJson(const LoopAnalysis& a, std::ostream& out) {
         << EachRoot(a.poles, [](const AnalysedRoot& r) { return OptionalReal(r.damping); })
         << ",\n \"natural_pulsation\": "
         << EachRoot(a.poles, [](const AnalysedRoot& r) { return OptionalReal(r.naturalPulsation); })
-        << ",\n \"stable\": " << stable << ", \"unstable_poles\": " << a.unstablePoles
+        << ",\n \"stable\": " << StabilityValue(a.stability) << ", \"unstable_poles\": " << a.unstablePoles
+        << ", \"limit_poles\": " << a.limitPoles << ", \"multiple_limit_poles\": " << a.multipleLimitPoleCount
         << ", \"static_gain\": " << OptionalReal(a.staticGain) << ", \"integrators\": " << a.integrators
         << ",\n \"gain_margin_db\": " << MarginAt(a, a.gainMarginAt, false)
         << ", \"phase_crossover\": " << PulsationAt(a, a.gainMarginAt)
@@ -75,16 +83,31 @@ void WriteJson(const LoopAnalysis& a, std::ostream& out) {
     for (std::size_t i = 0; i < a.crossovers.size(); ++i) {
         const Crossover& c = a.crossovers[i];
         out << (i > 0 ? ", " : "") << "{\"type\": \"" << (c.gain ? "gain" : "phase")
-            << "\", \"w\": " << JsonReal(c.w) << ", \"margin\": " << JsonReal(c.margin) << '}';
+            << "\", \"w\": " << JsonReal(c.w) << ", \"margin\": " << JsonReal(c.margin);
+        if (c.gain) out << ", \"delay_margin\": " << OptionalReal(c.delayMargin);
+        out << '}';
     }
+    const ClosedLoopFigures& cl = a.closedLoop;
+    const NyquistFigures& n = a.nyquist;
+    out << "],\n \"closed_loop_stable\": " << StabilityValue(cl.stability)
+        << ", \"closed_loop_unstable_poles\": " << OptionalInt(cl.unstablePoles)
+        << ",\n \"closed_loop\": {\"resonance_peak_db\": " << OptionalReal(cl.resonancePeakDb)
+        << ", \"resonance_w\": " << OptionalReal(cl.resonanceW)
+        << ", \"bandwidth_w\": " << OptionalReal(cl.bandwidthW)
+        << "},\n \"nyquist\": {\"open_loop_unstable_poles\": " << OptionalInt(n.openLoopUnstablePoles)
+        << ", \"encirclements\": " << OptionalInt(n.encirclements)
+        << ", \"closed_loop_unstable_poles\": " << OptionalInt(n.closedLoopUnstablePoles) << "}";
     const StepFigures& s = a.step;
-    out << "],\n \"step\": {\"final_value\": " << OptionalReal(s.finalValue)
+    out << ",\n \"step\": {\"final_value\": " << OptionalReal(s.finalValue)
         << ", \"rise_time\": " << OptionalReal(s.riseTime)
+        << ", \"rise_start_time\": " << OptionalReal(s.riseStartTime)
+        << ", \"rise_end_time\": " << OptionalReal(s.riseEndTime)
         << ", \"peak_value\": " << OptionalReal(s.peakValue)
         << ", \"peak_time\": " << OptionalReal(s.peakTime)
         << ", \"overshoot_percent\": " << OptionalReal(s.overshootPercent)
         << ", \"settling_time_2\": " << OptionalReal(s.settlingTime2)
-        << ", \"settling_time_5\": " << OptionalReal(s.settlingTime5) << "}}\n";
+        << ", \"settling_time_5\": " << OptionalReal(s.settlingTime5)
+        << ", \"horizon\": " << (s.horizon > 0.0 ? JsonReal(s.horizon) : "null") << "}}\n";
 }
 
 int RunAnalyse(const CLI::App& command, Session& session, const AnalyseOptions& options, CliIo& io) {

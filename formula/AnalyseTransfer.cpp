@@ -14,8 +14,17 @@ namespace {
 
 constexpr int ReportDigits = 7;
 
+// A figure that is not a finite number is said in words.
 std::string Number(double x) {
+    if (std::isnan(x))
+        return "non d\xE9"
+               "fini";
+    if (std::isinf(x)) return x > 0.0 ? "infini" : "-infini";
     return FormatRealDigits(ReportDigits, x);
+}
+
+std::string Count(int n, const char* singular, const char* plural) {
+    return FormatInt(n) + " " + (n > 1 ? plural : singular);
 }
 
 std::string Optional(const std::optional<double>& x) {
@@ -76,15 +85,46 @@ void RootLines(const char* title, const std::vector<AnalysedRoot>& roots, int ki
 
 std::string StabilityText(const LoopAnalysis& a) {
     const std::string prefix = "Stabilit\xE9 : ";
+    const bool discrete = a.kind == DiscreteKind;
     if (a.stability == Stability::Stable) return prefix + "stable";
     if (a.stability == Stability::Limit) {
         return prefix + "\xE0 la limite (p\xF4les sur " +
-               (a.kind == DiscreteKind ? "le cercle unit\xE9)" : "l'axe imaginaire)");
+               (discrete ? "le cercle unit\xE9)" : "l'axe imaginaire)");
     }
-    std::string text = prefix + "instable, " + FormatInt(a.unstablePoles) +
-                       (a.unstablePoles > 1 ? " p\xF4les instables" : " p\xF4le instable");
-    if (a.multipleLimitPoles) text += ", p\xF4les multiples \xE0 la limite";
-    return text;
+    if (!a.multipleLimitPoles) {
+        return prefix + "instable, " + Count(a.unstablePoles, "p\xF4le instable", "p\xF4les instables");
+    }
+    // A multiple pole on the limit: said as the cause, with each count apart.
+    const char* outside = discrete ? " hors du cercle unit\xE9"
+                                   : " \xE0 partie r\xE9"
+                                     "elle positive";
+    const std::string limit =
+        discrete ? "p\xF4le multiple sur le cercle unit\xE9" : "p\xF4le multiple sur l'axe imaginaire";
+    const std::string multiple =
+        FormatInt(a.multipleLimitPoleCount) + " p\xF4les multiples sur " + (discrete ? "le cercle" : "l'axe");
+    if (a.unstablePoles == 0) {
+        return prefix + "instable : " + limit + " (aucun p\xF4le" + outside + ", " + multiple + ")";
+    }
+    return prefix + "instable : " + Count(a.unstablePoles, "p\xF4le", "p\xF4les") + outside + ", " + limit +
+           " (" + multiple + ")";
+}
+
+std::string ClosedLoopText(const ClosedLoopFigures& cl) {
+    const std::string prefix =
+        "Boucle ferm\xE9"
+        "e : ";
+    if (!cl.stability)
+        return prefix +
+               "ind\xE9termin\xE9"
+               "e";
+    switch (*cl.stability) {
+        case Stability::Stable: return prefix + "stable";
+        case Stability::Limit: return prefix + "\xE0 la limite";
+        case Stability::Unstable: break;
+    }
+    if (cl.improper) return prefix + "instable (transfert impropre : 1 + L nul \xE0 l'infini)";
+    return prefix + "instable (" +
+           Count(cl.unstablePoles.value_or(0), "p\xF4le instable", "p\xF4les instables") + ")";
 }
 
 std::string GainText(const LoopAnalysis& a) {
@@ -105,14 +145,17 @@ void MarginLines(const LoopAnalysis& a, std::vector<std::string>& lines) {
         lines.push_back("Croisements de la boucle ouverte" + range + " :");
         for (const Crossover& c : a.crossovers) {
             if (c.gain) {
-                lines.push_back("  gain \xE0 w = " + Number(c.w) + " rad/s : marge de phase " +
-                                Number(c.margin) + "\xB0, marge de retard " + Number(c.delayMargin) + " s");
+                std::string line =
+                    "  gain \xE0 w = " + Number(c.w) + " rad/s : marge de phase " + Number(c.margin) + "\xB0";
+                if (c.delayMargin) line += ", marge de retard " + Number(*c.delayMargin) + " s";
+                lines.push_back(line);
             } else {
                 lines.push_back("  phase \xE0 w = " + Number(c.w) + " rad/s : marge de gain " +
                                 Number(c.margin) + " dB");
             }
         }
     }
+    lines.push_back(ClosedLoopText(a.closedLoop));
     const auto at = [&](const std::optional<std::size_t>& i) {
         return " \xE0 w = " + Number(a.crossovers[*i].w) + " rad/s";
     };
@@ -122,10 +165,26 @@ void MarginLines(const LoopAnalysis& a, std::vector<std::string>& lines) {
     lines.push_back("Marge de phase : " + (a.phaseMarginAt ? Number(a.crossovers[*a.phaseMarginAt].margin) +
                                                                  "\xB0" + at(a.phaseMarginAt)
                                                            : std::string("infini")));
-    lines.push_back("Marge de retard : " +
-                    (a.delayMarginAt
-                         ? Number(a.crossovers[*a.delayMarginAt].delayMargin) + " s" + at(a.delayMarginAt)
-                         : std::string("infini")));
+    // The delay margin belongs to a stable closed loop only.
+    std::string delay = "infini";
+    const std::optional<Stability>& closed = a.closedLoop.stability;
+    if (!closed) {
+        delay =
+            "aucune (stabilit\xE9 de la boucle ferm\xE9"
+            "e ind\xE9termin\xE9"
+            "e)";
+    } else if (*closed == Stability::Unstable) {
+        delay =
+            "aucune (boucle ferm\xE9"
+            "e instable)";
+    } else if (*closed == Stability::Limit) {
+        delay =
+            "aucune (boucle ferm\xE9"
+            "e \xE0 la limite)";
+    } else if (a.delayMarginAt) {
+        delay = Number(*a.crossovers[*a.delayMarginAt].delayMargin) + " s" + at(a.delayMarginAt);
+    }
+    lines.push_back("Marge de retard : " + delay);
 }
 
 void StepLines(const StepFigures& s, std::vector<std::string>& lines) {
@@ -139,8 +198,8 @@ void StepLines(const StepFigures& s, std::vector<std::string>& lines) {
         if (!s.note.empty()) lines.push_back("  " + s.note);
         return;
     }
-    const auto figure = [](const std::optional<double>& t) {
-        return t ? Number(*t) + " s" : std::string("non atteint");
+    const auto figure = [&s](const std::optional<double>& t) {
+        return t ? Number(*t) + " s" : "non atteint avant " + Number(s.horizon) + " s";
     };
     lines.push_back(
         "  Temps de mont\xE9"
@@ -203,7 +262,7 @@ AnalysisOutcome AnalyseTransfer(std::string_view formula) {
     gCompilation.StrictKinds = strictBefore;
     if (std::string message = std::move(compiled); !message.empty()) {
         ListFree(instructions);
-        return Refuse(outcome, std::move(message));
+        return Refuse(outcome, WithUnknownName(std::move(message), text));
     }
     const double period = gCompilation.CommonPeriod;
     ClearFloatFaults();
@@ -218,6 +277,10 @@ AnalysisOutcome AnalyseTransfer(std::string_view formula) {
 
     outcome.analysis = AnalyseLoop(t, kind, kind == DiscreteKind ? period : 1.0);
     ClearFloatFaults();  // infinities met on the way are figures of the report, not faults
+    if (!outcome.analysis.rootsComputed) {
+        outcome.analysis = LoopAnalysis{};
+        return Refuse(outcome, "P\xF4les ou z\xE9ros impossibles \xE0 calculer : analyse impossible");
+    }
     outcome.lines = AnalysisReport(outcome.analysis);
     return outcome;
 }

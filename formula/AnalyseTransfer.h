@@ -18,15 +18,23 @@ struct AnalysisOutcome {
 
 // Compiles the formula as a script line would (its first 255 characters, blanks removed,
 // upper-cased; names of the table, P, Z, PI), with StrictKinds set for the compilation (and
-// then restored) so that kinds and periods may not be mixed, and evaluates it with CalcTransfert. A discrete result takes the common
-// period of the discrete transfers it uses (1 s for z alone) and no delay. Then AnalyseLoop and
-// the report. Failures, shown and returned: the compilation message, CalcTransfert's
-// diagnostic, a floating-point fault met while evaluating, "D\xE9nominateur nul : analyse
-// impossible". Reads the table without changing it; the analysis itself never reports a fault.
+// then restored) so that kinds and periods may not be mixed, and evaluates it with
+// CalcTransfert. A discrete result takes the common period of the discrete transfers it uses
+// (1 s for z alone) and no delay. Then AnalyseLoop and the report. Failures, shown and returned:
+// the compilation message (" Erreur De syntaxe" followed by "\nNom inconnu : " and the name when
+// the formula names an unknown transfer), CalcTransfert's diagnostic, a floating-point fault met
+// while evaluating, "D\xE9nominateur nul : analyse impossible", "P\xF4les ou z\xE9ros impossibles
+// \xE0 calculer : analyse impossible" (a root beyond the range of doubles). Reads the table
+// without changing it; the analysis itself never reports a fault.
 AnalysisOutcome AnalyseTransfer(std::string_view formula);
 
 // The report of an analysis in French, numbers at 7 significant digits; a figure that does not
-// exist reads "infini" (a margin without crossing, an infinite gain) or is said in words.
+// exist reads "infini" (a margin without crossing, an infinite gain) or is said in words, and a
+// number that is not finite reads "infini", "-infini" or "non d\xE9fini". Beside the margins,
+// the closed loop under unity negative feedback: "Boucle ferm\xE9e : stable", "instable (N p\xF4les
+// instables)", "\xE0 la limite"; the delay margin only for a stable closed loop ("Marge de retard :
+// aucune (boucle ferm\xE9e instable)" otherwise). A step figure not reached within the horizon
+// reads "non atteint avant T s".
 [[nodiscard]] std::vector<std::string> AnalysisReport(const LoopAnalysis& a);
 
 }  // namespace qor

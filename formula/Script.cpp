@@ -35,9 +35,10 @@ LineOutcome ExecuteAssignment(std::string_view rawLine) {
     InstructionList instructions;
     if (std::string message = GenListeInst(formula, instructions, 255); !message.empty()) {
         ListFree(instructions);
-        outcome.reason = std::move(message);
+        outcome.reason = WithUnknownName(std::move(message), formula);
         return outcome;
     }
+    const std::vector<DroppedDelay> dropped = DroppedDelays(instructions);
     ClearFloatFaults();
     std::int32_t kind = ContinuousKind;
     Transfer t;
@@ -55,6 +56,11 @@ LineOutcome ExecuteAssignment(std::string_view rawLine) {
     gTable.Transfers[k] = t;
     gTable.Kinds[k].kind = kind;
     outcome.ok = true;
+    // A sum keeps no delay: the student is told which delays the stored transfer lacks.
+    for (std::size_t i = 0; i < dropped.size(); ++i) {
+        outcome.warning += i == 0 ? "la somme ignore le retard de " : " et de ";
+        outcome.warning += dropped[i].name + " (" + FormatRealDigits(7, dropped[i].delay) + " s)";
+    }
     return outcome;
 }
 
@@ -64,6 +70,10 @@ ScriptOutcome ExecuteScript(const std::vector<std::string>& lines) {
         const std::string line = UpperCaseText(RemoveChar(CutText(lines[i]), ' '));
         if (line.empty()) continue;
         LineOutcome result = ExecuteAssignment(line);
+        if (!result.warning.empty()) {
+            outcome.warnings.push_back("Attention Ligne n " + FormatInt(static_cast<long long>(i + 1)) +
+                                       " : " + result.warning);
+        }
         if (!result.ok) {
             outcome.failedLine = static_cast<int>(i + 1);
             outcome.diagnostic = std::move(result.diagnostic);
@@ -76,10 +86,17 @@ ScriptOutcome ExecuteScript(const std::vector<std::string>& lines) {
 
 std::string OKSaisieClick(const std::vector<std::string>& lines) {
     const ScriptOutcome outcome = ExecuteScript(lines);
-    if (outcome.failedLine == 0) return {};
-    if (!outcome.diagnostic.empty()) ShowError(outcome.diagnostic);
-    std::string message = "Erreur Ligne n " + FormatInt(outcome.failedLine);
-    ShowError(FailedLineText(message, outcome.reason));
+    std::string message;
+    if (outcome.failedLine != 0) {
+        if (!outcome.diagnostic.empty()) ShowError(outcome.diagnostic);
+        message = "Erreur Ligne n " + FormatInt(outcome.failedLine);
+        ShowError(FailedLineText(message, outcome.reason));
+    }
+    if (!outcome.warnings.empty()) {
+        std::string text;
+        for (const std::string& w : outcome.warnings) text += (text.empty() ? "" : "\n") + w;
+        ShowError(text);
+    }
     return message;
 }
 

@@ -15,11 +15,17 @@ namespace qor {
 //     "Destination incorrecte : " + name (not an identifier),
 //     "Nom r\xE9serv\xE9 : " + name (P, Z, W or PI),
 //     "Table des transferts pleine (50 noms)" (a new name with no free slot),
-//     or the compilation message of the formula. Empty when `diagnostic` is not.
+//     or the compilation message of the formula, with "\nNom inconnu : " + name after
+//     " Erreur De syntaxe" when the formula names an unknown transfer. Empty when `diagnostic`
+//     is not.
+//   warning: on success, what the line stored differently from what it reads, empty otherwise:
+//     "la somme ignore le retard de G (0.5 s)" (and of each other delayed transfer a sum or a
+//     difference dropped, " et de K (1 s)").
 struct LineOutcome {
     bool ok = false;
     std::string diagnostic;
     std::string reason;
+    std::string warning;
 };
 
 // Runs one assignment (its first 255 characters, blanks removed, upper-cased): destination
@@ -33,6 +39,9 @@ struct ScriptOutcome {
     int failedLine = 0;      // 0 when every line succeeded, else the 1-based number of the first failure
     std::string diagnostic;  // that line's diagnostic, see LineOutcome
     std::string reason;      // that line's reason, see LineOutcome
+    // One line for each line run that has a warning: "Attention Ligne n " + number + " : " +
+    // the warning.
+    std::vector<std::string> warnings;
 };
 
 // Text of the box that reports a failed line: the line message, then the reason on a second
@@ -45,8 +54,10 @@ struct ScriptOutcome {
 
 // The main window's "Executer les instructions": runs the memo's lines; on a failure shows the
 // diagnostic (if any) and then "Erreur Ligne n " + number through ShowError, with the reason
-// (if any) on a second line of the same box. Returns the line message "Erreur Ligne n " +
-// number, empty on success. The caller then refreshes the inspector in every case.
+// (if any) on a second line of the same box. Then, when lines were stored with a warning, one
+// more box through ShowError lists them, one a line. Returns the line message "Erreur Ligne n "
+// + number, empty on success (warnings or not). The caller then refreshes the inspector in
+// every case.
 std::string OKSaisieClick(const std::vector<std::string>& lines);
 
 // The three lines the entry memo starts with.

@@ -169,6 +169,33 @@ std::string GenListeInst(std::string_view formula, InstructionList& instructions
     return {};
 }
 
+std::string FirstUnknownName(std::string_view formula) {
+    const std::string text = UpperCaseText(RemoveChar(CutText(formula), ' '));
+    const auto known = [](const std::string& word) {
+        if (FindTransfer(word) > 0 || ListFind(ReservedNames, word) > 0) return true;
+        return word.size() > 2 && word[0] == '_' && (word[1] == 'N' || word[1] == 'D') &&
+               FindTransfer(std::string_view(word).substr(2)) > 0;
+    };
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::size_t end = text.find_first_of("+-*/()", i);
+        if (end == std::string::npos) end = text.size();
+        if (end > i) {
+            const std::string word = text.substr(i, end - i);
+            const char first = word[0];
+            if (((first >= 'A' && first <= 'Z') || first == '_') && !known(word)) return word;
+        }
+        i = end + 1;
+    }
+    return {};
+}
+
+std::string WithUnknownName(std::string message, std::string_view formula) {
+    if (message != " Erreur De syntaxe") return message;
+    const std::string name = FirstUnknownName(formula);
+    return name.empty() ? message : message + "\nNom inconnu : " + name;
+}
+
 std::string CalcTransfert(const InstructionList& instructions, std::int32_t& kind, Transfer& result) {
     constexpr int TempCount = 50;
     std::int32_t decided = UnknownKind;
@@ -232,6 +259,54 @@ std::string CalcTransfert(const InstructionList& instructions, std::int32_t& kin
     kind = decided;
     result = r;
     return {};
+}
+
+std::vector<DroppedDelay> DroppedDelays(const InstructionList& instructions) {
+    struct Delay {
+        double seconds = 0.0;
+        int source = 0;  // the slot that brought it, 0 for none
+    };
+    constexpr int TempCount = 50;
+    Delay temps[TempCount + 1];
+    const auto load = [&temps](std::int32_t kind, std::int32_t index) {
+        if (kind == KindTemp) return index >= 1 && index <= TempCount ? temps[index] : Delay{};
+        if ((kind == KindTransfer || kind == KindNumerator) && index >= 1 && index <= gTable.Count &&
+            gTable.Kinds[index].kind == ContinuousKind && gTable.Transfers[index].delay != 0.0) {
+            return Delay{gTable.Transfers[index].delay, index};
+        }
+        return Delay{};
+    };
+    std::vector<DroppedDelay> dropped;
+    const auto drop = [&dropped](const Delay& d) {
+        if (d.seconds == 0.0 || d.source == 0) return;
+        const ListNode<std::string>* node = ListNth(gTable.Names, d.source);
+        if (node == nullptr) return;
+        const std::string& name = node->payload;
+        for (const DroppedDelay& seen : dropped) {
+            if (seen.name == name) return;
+        }
+        dropped.push_back(DroppedDelay{name, d.seconds});
+    };
+    for (ListNode<Instruction>* node = ListFirst(instructions); node != nullptr; node = node->next) {
+        const Instruction& ins = node->payload;
+        const Delay a = load(ins.kind1, ins.index1);
+        const bool binary = ins.opcode >= OpMul && ins.opcode <= OpSub;
+        const Delay b = binary ? load(ins.kind2, ins.index2) : Delay{};
+        Delay r;
+        switch (ins.opcode) {
+            case OpMul: r = Delay{a.seconds + b.seconds, a.source != 0 ? a.source : b.source}; break;
+            case OpDiv: r = Delay{a.seconds - b.seconds, a.source != 0 ? a.source : b.source}; break;
+            case OpAdd:
+            case OpSub:
+                drop(a);
+                drop(b);
+                break;
+            default: r = a; break;
+        }
+        if (r.seconds == 0.0) r.source = 0;
+        if (ins.result >= 1 && ins.result <= TempCount) temps[ins.result] = r;
+    }
+    return dropped;
 }
 
 }  // namespace qor

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "algebra/Polynomial.h"
 #include "formula/Parser.h"
@@ -27,6 +28,17 @@ namespace qor {
 [[nodiscard]] std::string GenListeInst(std::string_view formula, InstructionList& instructions,
                                        int maxMessageLength);
 
+// The first name of the formula (its first 255 characters, blanks removed, upper-cased) that
+// the compilation cannot resolve: a word beginning with a letter or "_" (words end at "+", "-",
+// "*", "/", "(" and ")") that is neither a stored name, nor _NX or _DX of a stored X, nor P, Z, W
+// or PI. Empty when there is none.
+[[nodiscard]] std::string FirstUnknownName(std::string_view formula);
+
+// A compilation message with its reason: " Erreur De syntaxe" is followed, on a second line, by
+// "Nom inconnu : " and the first unknown name of the formula when it has one. Any other message
+// is returned as it is.
+[[nodiscard]] std::string WithUnknownName(std::string message, std::string_view formula);
+
 // Evaluates a list from a successful GenListeInst into a transfer and a kind code (1 or 2):
 // the kind of the last p, W or z loaded, else of the first stored transfer met (operand 2
 // first within an instruction), else continuous. Common powers of the variable are cancelled
@@ -34,5 +46,18 @@ namespace qor {
 // 50 (`kind` and `result` then untouched). Reads the table without changing it.
 [[nodiscard]] std::string CalcTransfert(const InstructionList& instructions, std::int32_t& kind,
                                         Transfer& result);
+
+// A delay that a sum or a difference drops (a sum has delay 0):
+// the stored continuous transfer it comes from, and the delay its term carried (s).
+struct DroppedDelay {
+    std::string name;
+    double delay = 0.0;
+};
+
+// Follows the delays through a list from a successful GenListeInst, as CalcTransfert forms them
+// (products add them, quotients subtract them, a sum or a difference has none), and lists each
+// term of a sum or a difference that carried a non-zero delay, by the first delayed stored
+// continuous transfer in it; each name once. Reads the table without changing it.
+[[nodiscard]] std::vector<DroppedDelay> DroppedDelays(const InstructionList& instructions);
 
 }  // namespace qor

@@ -89,6 +89,42 @@ TEST(RootsTest, GroupsAndMultiplicities) {
     EXPECT_TRUE(PolyRootGroups(Poly({4})).empty());
 }
 
+// Coefficients from 1E-300 to 1E300: found on the scaled polynomial, every root to a few
+// round-offs of its closed form, none lost to an overflow of the companion matrix.
+TEST(RootsTest, ExtremeCoefficients) {
+    const double r3 = std::sqrt(3.0);
+    struct Case {
+        const char* what;
+        Polynomial p;
+        std::vector<Root> expected;  // sorted by real, then imaginary part
+    };
+    const Case cases[] = {
+        // 1E-155·p² - p + 1E155 = 1E-155·(p² - 1E155·p + 1E310): (1 ± j√3)/2·1E155.
+        {"1E-155p² - p + 1E155",
+         Poly({1e155, -1, 1e-155}),
+         {{0.5e155, -r3 / 2 * 1e155}, {0.5e155, r3 / 2 * 1e155}}},
+        // p² + 1E300·p + 1: -1E300 and -1E-300.
+        {"p² + 1E300p + 1", Poly({1, 1e300, 1}), {{-1e300, 0}, {-1e-300, 0}}},
+        {"1E-200p² + p + 1E-200", Poly({1e-200, 1, 1e-200}), {{-1e200, 0}, {-1e-200, 0}}},
+        {"p + 1E306", Poly({1e306, 1}), {{-1e306, 0}}},
+        // (p - 1E100)(p - 2E100)(p + 3E100)
+        {"three roots near 1E100", Poly({6e300, -7e200, 0, 1}), {{-3e100, 0}, {1e100, 0}, {2e100, 0}}},
+        // (p² + 1E-200)(p + 1E-100): ±1E-100j and -1E-100
+        {"three roots near 1E-100",
+         Poly({1e-300, 1e-200, 1e-100, 1}),
+         {{-1e-100, 0}, {0, -1e-100}, {0, 1e-100}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<RootGroup> groups = Sorted(PolyRootGroups(c.p));
+        ASSERT_EQ(groups.size(), c.expected.size());
+        for (std::size_t i = 0; i < groups.size(); ++i) {
+            EXPECT_EQ(groups[i].multiplicity, 1);
+            EXPECT_LE(std::abs(groups[i].value - c.expected[i]), 1e-14 * std::abs(c.expected[i])) << i;
+        }
+    }
+}
+
 // The coefficients named `name` in a bench workload file.
 Polynomial Workload(const std::string& file, const std::string& name) {
     std::ifstream in("bench/data/" + file);

@@ -1,5 +1,9 @@
 // qor-cli analyse: the report in French, the same figures as one JSON object, and its failures.
+#include <filesystem>
+#include <fstream>
+
 #include "formula/TransferTable.h"
+#include "storage/ConfigFile.h"
 #include "tests/support/CliRunner.h"
 #include "tests/support/TestSupport.h"
 
@@ -36,6 +40,7 @@ TEST_F(AnalyseVerbTest, ReportOfTheDefaultLoop) {
               "Classe : 1\n"
               "Croisements de la boucle ouverte (de 0.002 à 2000 rad/s) :\n"
               "  gain à w = 2.863222 rad/s : marge de phase 34.93483°, marge de retard 0.2129517 s\n"
+              "Boucle fermée : stable\n"
               "Marge de gain : infini\n"
               "Marge de phase : 34.93483° à w = 2.863222 rad/s\n"
               "Marge de retard : 0.2129517 s à w = 2.863222 rad/s\n"
@@ -54,11 +59,17 @@ TEST_F(AnalyseVerbTest, JsonOfAStoredThirdOrderLoop) {
         << j;
     for (const char* piece :
          {"\"poles\": [[0, 0], [-1, 0], [-2, 0]]", "\"damping\": [null, 1, 1]",
-          "\"natural_pulsation\": [0, 1, 2]", "\"stable\": \"limit\"", "\"unstable_poles\": 0",
+          "\"natural_pulsation\": [0, 1, 2]",
+          "\"stable\": \"limit\", \"unstable_poles\": 0, \"limit_poles\": 1, \"multiple_limit_poles\": 0,",
           "\"static_gain\": null", "\"integrators\": 1", "\"gain_margin_db\": 9.54242509439",
           "\"phase_crossover\": 1.41421356237", "\"crossovers\": [{\"type\": \"gain\", \"w\": 0.749",
-          "{\"type\": \"phase\", \"w\": 1.41421356237", "\"step\": {\"final_value\": null,",
-          "\"settling_time_5\": null}}\n"}) {
+          "\"delay_margin\": 0.759581", "{\"type\": \"phase\", \"w\": 1.41421356237",
+          "\"closed_loop_stable\": true, \"closed_loop_unstable_poles\": 0,",
+          // T = 2/(p³ + 3p² + 2p + 2): |T| is largest at ω² = 2/3.
+          "\"closed_loop\": {\"resonance_peak_db\": 5.2827", "\"resonance_w\": 0.81649658",
+          "\"nyquist\": {\"open_loop_unstable_poles\": 0, \"encirclements\": 0, "
+          "\"closed_loop_unstable_poles\": 0}",
+          "\"step\": {\"final_value\": null,", "\"horizon\": null}}\n"}) {
         EXPECT_NE(j.find(piece), std::string::npos) << piece << "\n" << j;
     }
     EXPECT_EQ(j.find("\"name\""), std::string::npos);  // no table
@@ -75,6 +86,68 @@ TEST_F(AnalyseVerbTest, StepFiguresOfAClosedLoopInJson) {
     }
 }
 
+// The gain raised too far: the closed loop is unstable, and says so; no delay margin; the
+// Nyquist criterion counts two turns. 2/(p - 1): one unstable pole, one turn the other way.
+TEST_F(AnalyseVerbTest, ClosedLoopFiguresInJson) {
+    struct Case {
+        const char* formula;
+        std::vector<const char*> pieces;
+    };
+    const Case cases[] = {
+        {"100/(p*(p+2)*(p+5))",
+         {"\"delay_margin\": null,", "\"margin\": -8.89124312960", "\"delay_margin\": null}]",
+          "\"closed_loop_stable\": false, \"closed_loop_unstable_poles\": 2,",
+          "\"closed_loop\": {\"resonance_peak_db\": null, \"resonance_w\": null, \"bandwidth_w\": null}",
+          "\"nyquist\": {\"open_loop_unstable_poles\": 0, \"encirclements\": 2, "
+          "\"closed_loop_unstable_poles\": 2}"}},
+        {"2/(p-1)",
+         {"\"stable\": false, \"unstable_poles\": 1,", "\"closed_loop_stable\": true",
+          "\"nyquist\": {\"open_loop_unstable_poles\": 1, \"encirclements\": -1, "
+          "\"closed_loop_unstable_poles\": 0}"}},
+        {"8/((p+1)*(p+1)*(p+1))",
+         {"\"closed_loop_stable\": \"limit\", \"closed_loop_unstable_poles\": 0,",
+          "\"nyquist\": {\"open_loop_unstable_poles\": 0, \"encirclements\": null, "
+          "\"closed_loop_unstable_poles\": null}"}},
+        {"1/(p*p*p)",
+         {"\"stable\": false, \"unstable_poles\": 0, \"limit_poles\": 3, \"multiple_limit_poles\": 3,"}},
+        // 1/(p + 1): rise from ln(10/9) to ln 10, the horizon beyond the 2 % band at ln 50.
+        {"1/(p+1)",
+         {"\"rise_start_time\": 0.10536051565", "\"rise_end_time\": 2.30258509299",
+          "\"settling_time_2\": 3.91202300"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formula);
+        const CliRun r = RunTool({"analyse", "--json", "--", c.formula});
+        EXPECT_EQ(r.status, 0);
+        for (const char* piece : c.pieces)
+            EXPECT_NE(r.out.find(piece), std::string::npos) << piece << "\n" << r.out;
+    }
+}
+
+// A delayed transfer loaded from a file, summed by a line: the warning reaches stderr, the run
+// goes on and succeeds.
+TEST_F(AnalyseVerbTest, ASumThatDropsADelayWarnsOnStderr) {
+    const auto path = std::filesystem::temp_directory_path() / "qor_analyse_verb_delay.Qo3";
+    std::ofstream(path, std::ios::binary) << "VERSION QOR :1\r\n"
+                                             "NOMBRE DE TRANSFERTS :1\r\n"
+                                             "TRF(1).NOM : G\r\n"
+                                             "TRF(1).TYPE DE TRANSFERT : 1\r\n"
+                                             "TRF(1).TYPE DE TRANSFORMATION : 1\r\n"
+                                             "TRF(1).TECH : 1.00000000000000E+0000\r\n"
+                                             "TRF(1).RETARD : 5.00000000000000E-0001\r\n"
+                                             "TRF(1).ORDRE NUM : 0\r\n"
+                                             "TRF(1).Num(0) :  1.00000000000000E+0000\r\n"
+                                             "TRF(1).ORDRE DEN : 1\r\n"
+                                             "TRF(1).Den(0) :  1.00000000000000E+0000\r\n"
+                                             "TRF(1).Den(1) :  1.00000000000000E+0000\r\n";
+    const CliRun r = RunTool({"analyse", "--load", path.string(), "--line", "H=G/(1+G)", "H"});
+    std::filesystem::remove(path);
+    ResetConfigFileState();  // the load remembers its file
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "Attention Ligne n 1 : la somme ignore le retard de G (0.5 s)\n");
+    EXPECT_EQ(r.out.rfind("Type : CONTINU\nRetard (s) : 0.5\n", 0), 0u) << r.out;
+}
+
 TEST_F(AnalyseVerbTest, FailuresExitWithTheirMessage) {
     struct Case {
         std::vector<std::string> args;
@@ -85,7 +158,10 @@ TEST_F(AnalyseVerbTest, FailuresExitWithTheirMessage) {
         {{"analyse", "--", "(p+1"}, 1, "Mauvais Parenthesage\n"},
         {{"analyse", "--", "1/0"}, 1, "Dénominateur nul : analyse impossible\n"},
         {{"analyse", "--line", "G=(", "G"}, 1, "Erreur Ligne n 1\n Erreur De syntaxe\n"},
-        {{"analyse", "--", "G"}, 1, " Erreur De syntaxe\n"},  // G is not in the table
+        {{"analyse", "--", "G"}, 1, " Erreur De syntaxe\nNom inconnu : G\n"},  // G is not in the table
+        {{"analyse", "--", "1/(1E-320*p+1)"},
+         1,
+         "Pôles ou zéros impossibles à calculer : analyse impossible\n"},
         {{"analyse"}, 2, nullptr},
     };
     for (const Case& c : cases) {

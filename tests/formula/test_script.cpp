@@ -94,7 +94,11 @@ TEST_F(ScriptTest, FailingLinesAndTheirReasons) {
         {"G=1=2", "Erreur de Syntaxe"},
         {"G=(", " Erreur De syntaxe"},
         {"G=(P+1", "Mauvais Parenthesage"},
-        {"G=X", " Erreur De syntaxe"},  // X is not in the table
+        // An operand that is no name of the table says which on a second line.
+        {"G=X", " Erreur De syntaxe\nNom inconnu : X"},
+        {"G=2*(P+K2)/P", " Erreur De syntaxe\nNom inconnu : K2"},
+        {"G=_NX+1", " Erreur De syntaxe\nNom inconnu : _NX"},
+        {"G=P*-P", " Erreur De syntaxe"},  // every name known: the syntax alone
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -117,6 +121,39 @@ TEST_F(ScriptTest, ScriptStopsAtTheFirstFailingLine) {
     // The line's number stays as it was; its reason goes on a second line of the same box.
     EXPECT_EQ(OKSaisieClick({"G=1/p", "", "X=(", "Y=1"}), "Erreur Ligne n 3");
     EXPECT_EQ(sink.errors, std::vector<std::string>{"Erreur Ligne n 3\n Erreur De syntaxe"});
+}
+
+// A sum or a difference drops the delays of its terms: the line is stored as it reads, and one
+// box after the script names each delayed transfer it dropped, with its line.
+TEST_F(ScriptTest, ASumThatDropsADelaySaysSo) {
+    ASSERT_EQ(ExecuteScript({"G=1/(p+1)", "D=1/p"}).failedLine, 0);
+    gTable.Transfers[1].delay = 0.5;
+    gTable.Transfers[2].delay = 2.0;
+    const std::vector<std::string> lines = {
+        "H=G/(1+G)",  // the closed loop of the delayed plant it is not
+        "K=G*G",      // a product keeps the delays: nothing to say
+        "M=G*G-1",    // the term carried twice G's delay
+        "N=G+D",      // two delays dropped
+        "Q=G/G+1",    // the delays cancel before the sum
+        "R=1/(1+_NG)",
+    };
+    EXPECT_EQ(OKSaisieClick(lines), "");
+    EXPECT_EQ(sink.errors,
+              (std::vector<std::string>{"Attention Ligne n 1 : la somme ignore le retard de G (0.5 s)\n"
+                                        "Attention Ligne n 3 : la somme ignore le retard de G (1 s)\n"
+                                        "Attention Ligne n 4 : la somme ignore le retard de G (0.5 s) "
+                                        "et de D (2 s)\n"
+                                        "Attention Ligne n 6 : la somme ignore le retard de G (0.5 s)"}));
+    // Stored as the rules define it: G·e^(-0.5p)/(1 + G), the delay of the numerator only.
+    EXPECT_EQ(gTable.Transfers[FindTransfer("H")].delay, 0.5);
+    EXPECT_EQ(gTable.Transfers[FindTransfer("K")].delay, 1.0);
+
+    // A failing line still reports first; the lines stored before it keep their warning.
+    sink.errors.clear();
+    EXPECT_EQ(OKSaisieClick({"H=G+1", "X=("}), "Erreur Ligne n 2");
+    EXPECT_EQ(sink.errors,
+              (std::vector<std::string>{"Erreur Ligne n 2\n Erreur De syntaxe",
+                                        "Attention Ligne n 1 : la somme ignore le retard de G (0.5 s)"}));
 }
 
 TEST_F(ScriptTest, RedefiningKeepsTheSlotAndTheOrder) {
