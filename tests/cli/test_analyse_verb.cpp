@@ -2,8 +2,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/FileCommands.h"
 #include "formula/TransferTable.h"
-#include "storage/ConfigFile.h"
 #include "tests/support/CliRunner.h"
 #include "tests/support/TestSupport.h"
 
