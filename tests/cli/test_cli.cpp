@@ -1,5 +1,6 @@
 // qor-cli run, in-process: exact output, exit statuses and the order of options.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -120,17 +121,29 @@ TEST_F(CliTest, UnreadableAndOversizedMemoFilesAreRefused) {
     files.push_back(folder);
     const auto manyLines = WriteFile("lines.txt", std::string(500'001, '\n'));
     const std::string dir = folder.string();
+    const std::string fifo = (folder / "fifo").string();  // no writer: opening it plainly waits
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string missing = (folder / "missing.txt").string();
     struct Case {
         std::vector<std::string> args;
         std::string message;
     };
     const Case cases[] = {
-        {{"run", "--script", dir}, "Lecture impossible du fichier " + dir},
-        {{"place", "--design", dir}, "Lecture impossible du fichier " + dir},
-        {{"place", "--results", dir}, "Lecture impossible du fichier " + dir},
-        {{"freq", "--script", dir}, "Lecture impossible du fichier " + dir},
-        {{"run", "--script", "/dev/zero"}, "Fichier Trop Volumineux : /dev/zero"},
-        {{"place", "--design", "/dev/zero"}, "Fichier Trop Volumineux : /dev/zero"},
+        {{"run", "--script", dir}, "Lecture impossible du fichier " + dir + " : la source est un dossier"},
+        {{"place", "--design", dir}, "Lecture impossible du fichier " + dir + " : la source est un dossier"},
+        {{"place", "--results", dir}, "Lecture impossible du fichier " + dir + " : la source est un dossier"},
+        {{"freq", "--script", dir}, "Lecture impossible du fichier " + dir + " : la source est un dossier"},
+        {{"run", "--script", fifo},
+         "Lecture impossible du fichier " + fifo + " : la source est un tube nomme (FIFO)"},
+        {{"place", "--design", fifo},
+         "Lecture impossible du fichier " + fifo + " : la source est un tube nomme (FIFO)"},
+        {{"place", "--results", fifo},
+         "Lecture impossible du fichier " + fifo + " : la source est un tube nomme (FIFO)"},
+        {{"run", "--script", "/dev/zero"},
+         "Lecture impossible du fichier /dev/zero : la source est un peripherique"},
+        {{"place", "--design", "/dev/null"},
+         "Lecture impossible du fichier /dev/null : la source est un peripherique"},
+        {{"run", "--script", missing}, "Lecture impossible du fichier " + missing},
         {{"run", "--script", manyLines.string()}, "Fichier Trop Volumineux : " + manyLines.string()},
     };
     for (const Case& c : cases) {
