@@ -4,8 +4,10 @@
 #include <ostream>
 
 #include "cli/Session.h"
+#include "core/Messages.h"
 #include "core/Text.h"
 #include "formula/AnalyseTransfer.h"
+#include "formula/FormulaLength.h"
 
 namespace qor {
 namespace {
@@ -94,7 +96,13 @@ int RunAnalyse(const CLI::App& command, Session& session, const AnalyseOptions& 
     if (const int status = RunLeadingOptions(command, session, io); status != ExitOk) {
         return FinishSession(finish, io, status);
     }
-    const AnalysisOutcome outcome = AnalyseTransfer(Utf8ToCp1252(options.formula));  // a failure is on err
+    const std::string formula = Utf8ToCp1252(options.formula);
+    // A longer formula would be analysed cut, as another one.
+    if (const std::string refusal = FormulaLengthRefusal(formula); !refusal.empty()) {
+        ShowError(refusal);
+        return FinishSession(finish, io, ExitRefused);
+    }
+    const AnalysisOutcome outcome = AnalyseTransfer(formula);  // a failure is on err
     if (!outcome.message.empty()) return FinishSession(finish, io, ExitRefused);
     if (session.json) {
         WriteJson(outcome.analysis, io.out);
