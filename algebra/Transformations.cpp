@@ -2,6 +2,7 @@
 // characteristic polynomials and the zero-order-hold conversion.
 #include "algebra/Transformations.h"
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 #include <cstddef>
@@ -141,19 +142,26 @@ void ReverseCoefficients(Polynomial& p) {
     for (int i = 0, j = p.degree; i < j; ++i, --j) std::swap(p.coeff[i], p.coeff[j]);
 }
 
-// out := x·y for size × size matrices; out is neither x nor y.
+// out := x·y for size × size matrices; out is neither x nor y. Row by row, each element summed
+// over k ascending.
 void MultiplySquare(const OwnedMatrix& x, const OwnedMatrix& y, OwnedMatrix& out, int size) {
+    const auto n = static_cast<std::size_t>(size);
     for (int i = 1; i <= size; ++i) {
-        for (int j = 1; j <= size; ++j) {
-            double sum = 0.0;
-            for (int k = 1; k <= size; ++k) sum += x(i, k) * y(k, j);
-            out(i, j) = sum;
+        double* row = &out(i, 1);
+        const double* xi = &x(i, 1);
+        std::fill(row, row + n, 0.0);
+        for (std::size_t k = 0; k < n; ++k) {
+            const double f = xi[k];
+            if (f == 0.0) continue;  // adds nothing: zeros of the structure stay exact
+            const double* yk = &y(static_cast<int>(k) + 1, 1);
+            for (std::size_t j = 0; j < n; ++j) row[j] += f * yk[j];
         }
     }
 }
 
 // E := e^(factor·M) − I, and when `exponential` is given, that matrix := e^(factor·M), on the
-// size × size matrix M. X = factor·M is halved s times, to a norm of at most 1/2, where e^X − I
+// size × size matrix M; `everyEntry` sums the series until no entry changes, the smallest
+// included (otherwise until the largest no longer do). X = factor·M is halved s times, to a norm of at most 1/2, where e^X − I
 // is the sum of its series; that sum is then doubled back s times, e^(2Y) − I = 2(e^Y − I) +
 // (e^Y − I)². Neither step forms a small entry as a difference of large ones: 1 − e^(−T) keeps
 // its digits at T = 1e-9, where I + (e^X − I) would give only those of the sum. The exponential
@@ -161,7 +169,8 @@ void MultiplySquare(const OwnedMatrix& x, const OwnedMatrix& y, OwnedMatrix& out
 // I + (e^Y − I), whose error is relative but grows as 2^s; an entry that decayed below 2^-s (as
 // e^(−20) does) comes from the squares, every other one from I + E. A non-finite X gives NaN
 // throughout, with the invalid-operation flag raised, as Exp does.
-void HoldExponentials(OwnedMatrix& e, OwnedMatrix* exponential, const Matrix& m, double factor, int size) {
+void HoldExponentials(OwnedMatrix& e, OwnedMatrix* exponential, const Matrix& m, double factor, int size,
+                      bool everyEntry) {
     OwnedMatrix y(size, size);
     double norm = 0.0;
     for (int i = 1; i <= size; ++i) {
@@ -203,6 +212,8 @@ void HoldExponentials(OwnedMatrix& e, OwnedMatrix* exponential, const Matrix& m,
     for (int k = 2; k <= size + 20; ++k) {
         MultiplySquare(term, y, next, size);
         bool converged = true;
+        double largestTerm = 0.0;
+        double largestSum = 0.0;
         for (int i = 1; i <= size; ++i) {
             for (int j = 1; j <= size; ++j) {
                 term(i, j) = next(i, j) / k;
@@ -211,9 +222,11 @@ void HoldExponentials(OwnedMatrix& e, OwnedMatrix* exponential, const Matrix& m,
                 // controllable form reaches entry i of its last column at term i) is not
                 // negligible however small it is.
                 converged = converged && std::fabs(term(i, j)) <= 0x1p-60 * std::fabs(e(i, j));
+                largestTerm = std::fmax(largestTerm, std::fabs(term(i, j)));
+                largestSum = std::fmax(largestSum, std::fabs(e(i, j)));
             }
         }
-        if (converged) break;
+        if (converged || (!everyEntry && largestTerm <= 0x1p-60 * largestSum)) break;
     }
     OwnedMatrix squared;
     if (exponential != nullptr) {
@@ -248,7 +261,7 @@ void HoldExponentials(OwnedMatrix& e, OwnedMatrix* exponential, const Matrix& m,
 void ExpOfScaled(Matrix& e, const Matrix& m, double factor, int size) {
     OwnedMatrix minusIdentity(size, size);
     OwnedMatrix exponential(size, size);
-    HoldExponentials(minusIdentity, &exponential, m, factor, size);
+    HoldExponentials(minusIdentity, &exponential, m, factor, size, false);
     for (int i = 1; i <= size; ++i) {
         for (int j = 1; j <= size; ++j) e(i, j) = exponential(i, j);
     }
@@ -317,7 +330,7 @@ bool ShortPeriodHold(const Matrix& m, const Matrix& c, double direct, double per
     const int size = n + 1;
     if (!(SpectralRadiusBound(m, period, n) <= MaxShortPeriodRadius)) return false;
     OwnedMatrix e(size, size);
-    HoldExponentials(e, nullptr, m, period, size);
+    HoldExponentials(e, nullptr, m, period, size, true);
     OwnedMatrix a(n, n);
     OwnedMatrix b(n, 1);
     for (int i = 1; i <= n; ++i) {
@@ -589,11 +602,12 @@ bool ZohDiscretise(Transfer& t, double period) {
         for (int j = 1; j <= n; ++j) ss.C(1, j) *= scales[j - 1];
     }
     Matrix e = AllocMatrix(1, size, 1, size);
-    ExpOfScaled(e, m, period, size);
-
     Transfer result;
-    if (!fractional && n > 0 && ShortPeriodHold(m, ss.C, direct, period, n, result)) {
-        // Done in the operator δ.
+    // A short period is done in the operator δ, without the exponential itself.
+    const bool shortPeriod = !fractional && n > 0 && ShortPeriodHold(m, ss.C, direct, period, n, result);
+    if (!shortPeriod) ExpOfScaled(e, m, period, size);
+
+    if (shortPeriod) {
     } else if (!fractional) {
         if (n == 0) {
             result = StateSpaceToTransfer(ss.A, ss.B, ss.C, direct, 0);
