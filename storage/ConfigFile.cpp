@@ -35,7 +35,7 @@ std::string UnwritableName(std::string_view label, const std::string& name) {
     return {};
 }
 
-// Why a value read at `line` cannot be stored, naming it: the Part's line message, the bound
+// Why a value read at `line` cannot be stored, naming it: the line message, the bound
 // and the value.
 std::string OutOfBounds(std::int32_t line, std::string_view what, double value) {
     return LineFailure(line) + " : " + std::string(what) + " : " + FormatRealDigits(15, value);
