@@ -2,9 +2,13 @@
 // characteristic polynomials and the zero-order-hold conversion.
 #include "algebra/Transformations.h"
 
+#include <algorithm>
+#include <cfenv>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "algebra/Balance.h"
 #include "algebra/svd.h"
@@ -138,14 +142,255 @@ void ReverseCoefficients(Polynomial& p) {
     for (int i = 0, j = p.degree; i < j; ++i, --j) std::swap(p.coeff[i], p.coeff[j]);
 }
 
-// E := e^(factor·M) on the size × size matrix M.
-void ExpOfScaled(Matrix& e, const Matrix& m, double factor, int size) {
-    Matrix scaled = AllocMatrix(1, size, 1, size);
+// out := x·y for size × size matrices; out is neither x nor y. Row by row, each element summed
+// over k ascending.
+void MultiplySquare(const OwnedMatrix& x, const OwnedMatrix& y, OwnedMatrix& out, int size) {
+    const auto n = static_cast<std::size_t>(size);
     for (int i = 1; i <= size; ++i) {
-        for (int j = 1; j <= size; ++j) scaled(i, j) = factor * m(i, j);
+        double* row = &out(i, 1);
+        const double* xi = &x(i, 1);
+        std::fill(row, row + n, 0.0);
+        for (std::size_t k = 0; k < n; ++k) {
+            const double f = xi[k];
+            if (f == 0.0) continue;  // adds nothing: zeros of the structure stay exact
+            const double* yk = &y(static_cast<int>(k) + 1, 1);
+            for (std::size_t j = 0; j < n; ++j) row[j] += f * yk[j];
+        }
     }
-    Exp(e, scaled, size, size);
-    FreeMatrix(scaled, 1, size, 1, size);
+}
+
+// E := e^(factor·M) − I, and when `exponential` is given, that matrix := e^(factor·M), on the
+// size × size matrix M; `everyEntry` sums the series until no entry changes, the smallest
+// included (otherwise until the largest no longer do). X = factor·M is halved s times, to a norm of at most 1/2, where e^X − I
+// is the sum of its series; that sum is then doubled back s times, e^(2Y) − I = 2(e^Y − I) +
+// (e^Y − I)². Neither step forms a small entry as a difference of large ones: 1 − e^(−T) keeps
+// its digits at T = 1e-9, where I + (e^X − I) would give only those of the sum. The exponential
+// takes each entry from one of two forms: I + E, whose error is absolute, or the s-th square of
+// I + (e^Y − I), whose error is relative but grows as 2^s; an entry that decayed below 2^-s (as
+// e^(−20) does) comes from the squares, every other one from I + E. A non-finite X gives NaN
+// throughout, with the invalid-operation flag raised, as Exp does.
+void HoldExponentials(OwnedMatrix& e, OwnedMatrix* exponential, const Matrix& m, double factor, int size,
+                      bool everyEntry) {
+    OwnedMatrix y(size, size);
+    double norm = 0.0;
+    for (int i = 1; i <= size; ++i) {
+        double row = 0.0;
+        for (int j = 1; j <= size; ++j) {
+            y(i, j) = factor * m(i, j);
+            row += std::fabs(y(i, j));
+        }
+        norm = std::fmax(norm, row);
+        if (!std::isfinite(row)) norm = row;
+    }
+    if (!std::isfinite(norm)) {
+        for (int i = 1; i <= size; ++i) {
+            for (int j = 1; j <= size; ++j) {
+                e(i, j) = std::numeric_limits<double>::quiet_NaN();
+                if (exponential != nullptr) (*exponential)(i, j) = e(i, j);
+            }
+        }
+        std::feraiseexcept(FE_INVALID);
+        return;
+    }
+    int halvings = 0;
+    if (norm > 0.5) {
+        int exponent = 0;
+        (void)std::frexp(norm, &exponent);  // norm <= 2^exponent
+        halvings = exponent + 1;
+    }
+    for (int i = 1; i <= size; ++i) {
+        for (int j = 1; j <= size; ++j) y(i, j) = std::ldexp(y(i, j), -halvings);
+    }
+    // The series Y + Y²/2! + ..., until no term changes any entry: each term is at most 2^-k/k!
+    // of the norm, below the last digit of the largest entries after 18 terms; the small entries
+    // of a graded matrix may take a few more.
+    OwnedMatrix term(size, size);
+    OwnedMatrix next(size, size);
+    for (int i = 1; i <= size; ++i) {
+        for (int j = 1; j <= size; ++j) term(i, j) = e(i, j) = y(i, j);
+    }
+    for (int k = 2; k <= size + 20; ++k) {
+        MultiplySquare(term, y, next, size);
+        bool converged = true;
+        double largestTerm = 0.0;
+        double largestSum = 0.0;
+        for (int i = 1; i <= size; ++i) {
+            for (int j = 1; j <= size; ++j) {
+                term(i, j) = next(i, j) / k;
+                e(i, j) += term(i, j);
+                // Entry by entry: an entry first reached by the products of this term (a
+                // controllable form reaches entry i of its last column at term i) is not
+                // negligible however small it is.
+                converged = converged && std::fabs(term(i, j)) <= 0x1p-60 * std::fabs(e(i, j));
+                largestTerm = std::fmax(largestTerm, std::fabs(term(i, j)));
+                largestSum = std::fmax(largestSum, std::fabs(e(i, j)));
+            }
+        }
+        if (converged || (!everyEntry && largestTerm <= 0x1p-60 * largestSum)) break;
+    }
+    OwnedMatrix squared;
+    if (exponential != nullptr) {
+        squared = OwnedMatrix(size, size);
+        for (int i = 1; i <= size; ++i) {
+            for (int j = 1; j <= size; ++j) squared(i, j) = (i == j ? 1.0 : 0.0) + e(i, j);
+        }
+    }
+    for (int step = 0; step < halvings; ++step) {
+        MultiplySquare(e, e, next, size);
+        for (int i = 1; i <= size; ++i) {
+            for (int j = 1; j <= size; ++j) e(i, j) = 2.0 * e(i, j) + next(i, j);
+        }
+        if (exponential != nullptr) {
+            MultiplySquare(squared, squared, next, size);
+            for (int i = 1; i <= size; ++i) {
+                for (int j = 1; j <= size; ++j) squared(i, j) = next(i, j);
+            }
+        }
+    }
+    if (exponential == nullptr) return;
+    const double decayed = std::ldexp(1.0, -halvings);
+    for (int i = 1; i <= size; ++i) {
+        for (int j = 1; j <= size; ++j) {
+            (*exponential)(i, j) =
+                std::fabs(squared(i, j)) < decayed ? squared(i, j) : (i == j ? 1.0 : 0.0) + e(i, j);
+        }
+    }
+}
+
+// E := e^(factor·M) on the size × size matrix M (HoldExponentials).
+void ExpOfScaled(Matrix& e, const Matrix& m, double factor, int size) {
+    OwnedMatrix minusIdentity(size, size);
+    OwnedMatrix exponential(size, size);
+    HoldExponentials(minusIdentity, &exponential, m, factor, size, false);
+    for (int i = 1; i <= size; ++i) {
+        for (int j = 1; j <= size; ++j) e(i, j) = exponential(i, j);
+    }
+}
+
+// The hold goes through the operator δ while the spectral radius of T·A is at most this: every
+// mode then decays by e^-4 at most over a period, so that e^(T·A) − I loses nothing of the
+// smaller entries of e^(T·A). Beyond it, where high orders lose digits in the change of
+// variable, the exponential itself is used.
+constexpr double MaxShortPeriodRadius = 4.0;
+
+// An estimate from above of the spectral radius of T·A, A the n × n top-left block of m:
+// ‖(T·A)^16‖^(1/16), by four squarings, each normalised so that nothing overflows. Infinite
+// when T·A is not finite.
+double SpectralRadiusBound(const Matrix& m, double period, int n) {
+    OwnedMatrix x(n, n);
+    OwnedMatrix squared(n, n);
+    const auto normalise = [&](OwnedMatrix& a) {
+        double norm = 0.0;
+        for (int i = 1; i <= n; ++i) {
+            double row = 0.0;
+            for (int j = 1; j <= n; ++j) row += std::fabs(a(i, j));
+            norm = std::fmax(norm, row);
+            if (!std::isfinite(row)) return row;
+        }
+        if (norm > 0.0) {
+            for (int i = 1; i <= n; ++i) {
+                for (int j = 1; j <= n; ++j) a(i, j) /= norm;
+            }
+        }
+        return norm;
+    };
+    for (int i = 1; i <= n; ++i) {
+        for (int j = 1; j <= n; ++j) x(i, j) = period * m(i, j);
+    }
+    double norm = normalise(x);
+    if (!std::isfinite(norm)) return HUGE_VAL;
+    if (norm == 0.0) return 0.0;
+    double logBound = std::log(norm);  // log ‖X^k‖, k doubling up to 16
+    for (int step = 0; step < 4; ++step) {
+        MultiplySquare(x, x, squared, n);
+        for (int i = 1; i <= n; ++i) {
+            for (int j = 1; j <= n; ++j) x(i, j) = squared(i, j);
+        }
+        norm = normalise(x);
+        if (norm == 0.0) return 0.0;  // nilpotent
+        logBound = 2.0 * logBound + std::log(norm);
+    }
+    return std::exp(logBound / 16.0);
+}
+
+// The hold without delay for short periods, where e^(T·A) is close to I: the realisation is
+// taken in the operator δ = (z − 1)/T, with Aδ = (e^(T·A) − I)/T and Bδ = Γ/T, whose entries
+// keep the scale of A and B, so that its polynomials in δ carry no loss that grows as T
+// shrinks (formed in z, the numerator is a difference of two polynomials close to (z − 1)^n
+// and keeps only the digits T^r leaves); then δ := (z − 1)/T, in long double so that T^n
+// neither overflows nor underflows.
+// The denominator and the bulk of the numerator are characteristic polynomials, as in
+// StateSpaceToTransfer; the numerator's r − 1 highest coefficients, for a relative degree r
+// (r − 1 leading zeros of C), are of order T^(r − 1 − j) and would be lost in that difference:
+// they come from the first Markov parameters C·Aδ^k·Bδ instead. `m` is [A B; 0 0] as balanced
+// for C. False, with `result` untouched, when the period is not short for this realisation
+// (MaxShortPeriodRadius) or when a coefficient is not finite.
+bool ShortPeriodHold(const Matrix& m, const Matrix& c, double direct, double period, int n,
+                     Transfer& result) {
+    const int size = n + 1;
+    if (!(SpectralRadiusBound(m, period, n) <= MaxShortPeriodRadius)) return false;
+    OwnedMatrix e(size, size);
+    HoldExponentials(e, nullptr, m, period, size, true);
+    OwnedMatrix a(n, n);
+    OwnedMatrix b(n, 1);
+    for (int i = 1; i <= n; ++i) {
+        for (int j = 1; j <= n; ++j) a(i, j) = e(i, j) / period;
+        b(i, 1) = e(i, size) / period;
+    }
+    Transfer delta = StateSpaceToTransfer(a.Get(), b.Get(), c, direct, n);
+    int leadingZeros = 0;
+    while (leadingZeros < n && c(1, leadingZeros + 1) == 0.0) ++leadingZeros;
+    if (direct == 0.0 && leadingZeros > 0) {
+        const Polynomial& den = delta.denominator;
+        std::vector<double> markov;
+        std::vector<double> v(static_cast<std::size_t>(n));
+        std::vector<double> av(static_cast<std::size_t>(n));
+        for (int i = 1; i <= n; ++i) v[static_cast<std::size_t>(i - 1)] = b(i, 1);
+        for (int j = 0; j < leadingZeros; ++j) {
+            double dot = 0.0;
+            for (int i = 1; i <= n; ++i) dot += c(1, i) * v[static_cast<std::size_t>(i - 1)];
+            markov.push_back(dot);
+            for (int i = 1; i <= n; ++i) {
+                double sum = 0.0;
+                for (int k = 1; k <= n; ++k) sum += a(i, k) * v[static_cast<std::size_t>(k - 1)];
+                av[static_cast<std::size_t>(i - 1)] = sum;
+            }
+            v.swap(av);
+            // Coefficient n − 1 − j: the sum of den[n − j + k]·m_k for k = 0 .. j.
+            double coefficient = 0.0;
+            for (int k = 0; k <= j; ++k)
+                coefficient += den.coeff[n - j + k] * markov[static_cast<std::size_t>(k)];
+            delta.numerator.coeff[n - 1 - j] = coefficient;
+        }
+        delta.numerator.coeff[n] = 0.0;
+    }
+    // Σ x_l·T^(n − l)·(z − 1)^l, by Horner's scheme in z − 1.
+    const auto toZ = [&](const Polynomial& p, Polynomial& out) {
+        long double shifted[MaxDegree + 2] = {};
+        long double power = 1.0L;
+        std::vector<long double> scaled(static_cast<std::size_t>(n + 1));
+        for (int l = n; l >= 0; --l) {
+            scaled[static_cast<std::size_t>(l)] = static_cast<long double>(p.coeff[l]) * power;
+            power *= static_cast<long double>(period);
+        }
+        shifted[0] = scaled[static_cast<std::size_t>(n)];
+        for (int l = n - 1; l >= 0; --l) {
+            // shifted := shifted·(z − 1) + scaled[l]; it has degree n − 1 − l before.
+            for (int i = n - l; i >= 1; --i) shifted[i] = shifted[i - 1] - shifted[i];
+            shifted[0] = scaled[static_cast<std::size_t>(l)] - shifted[0];
+        }
+        out = Polynomial{};
+        out.degree = static_cast<std::int16_t>(n);
+        for (int i = 0; i <= n; ++i) out.coeff[i] = static_cast<double>(shifted[i]);
+        return CoefficientsFinite(out);
+    };
+    Transfer converted;
+    if (!toZ(delta.numerator, converted.numerator) || !toZ(delta.denominator, converted.denominator)) {
+        return false;
+    }
+    converted.delay = 0.0;
+    result = converted;
+    return true;
 }
 
 }  // namespace
@@ -357,10 +602,13 @@ bool ZohDiscretise(Transfer& t, double period) {
         for (int j = 1; j <= n; ++j) ss.C(1, j) *= scales[j - 1];
     }
     Matrix e = AllocMatrix(1, size, 1, size);
-    ExpOfScaled(e, m, period, size);
-
     Transfer result;
-    if (!fractional) {
+    // A short period is done in the operator δ, without the exponential itself.
+    const bool shortPeriod = !fractional && n > 0 && ShortPeriodHold(m, ss.C, direct, period, n, result);
+    if (!shortPeriod) ExpOfScaled(e, m, period, size);
+
+    if (shortPeriod) {
+    } else if (!fractional) {
         if (n == 0) {
             result = StateSpaceToTransfer(ss.A, ss.B, ss.C, direct, 0);
         } else {

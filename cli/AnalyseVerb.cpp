@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/Session.h"
+#include "core/Messages.h"
 #include "core/Text.h"
 #include "formula/AnalyseTransfer.h"
 
@@ -117,7 +118,8 @@ int RunAnalyse(const CLI::App& command, Session& session, const AnalyseOptions& 
     if (const int status = RunLeadingOptions(command, session, io); status != ExitOk) {
         return FinishSession(finish, io, status);
     }
-    const AnalysisOutcome outcome = AnalyseTransfer(Utf8ToCp1252(options.formula));  // a failure is on err
+    const std::string formula = Utf8ToCp1252(options.formula);
+    const AnalysisOutcome outcome = AnalyseTransfer(formula);  // a failure is on err
     if (!outcome.message.empty()) return FinishSession(finish, io, ExitRefused);
     if (session.json) {
         WriteJson(outcome.analysis, io.out);

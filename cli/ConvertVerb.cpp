@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "cli/Session.h"
+#include "core/Messages.h"
 #include "core/Text.h"
 #include "app/ConversionDialog.h"
 #include "formula/TransferTable.h"
@@ -43,7 +44,16 @@ int RunConvert(const ConvertRequest& request) {
         // matches no item.
         dialog.choiceText = code < dialog.choices.size() ? dialog.choices[code] : request.method;
     }
-    if (request.periodOption->count() > 0) dialog.periodText = Utf8ToCp1252(request.period);
+    if (request.periodOption->count() > 0) {
+        dialog.periodText = Utf8ToCp1252(request.period);
+        // The dialog brings a positive period back between 1E-9 and 1E9 s; a period of zero or
+        // less given on the command line is a mistake, not something to bring back silently.
+        double period = 0.0;
+        if (ReadReal(dialog.periodText, period) && !(period > 0.0)) {
+            ShowError("PERIODE D'ECHANTILLONNAGE INCORRECTE");
+            return ExitRefused;
+        }
+    }
     return ButtAppliqueTransformClick(dialog).empty() ? ExitOk : ExitRefused;
 }
 
@@ -64,8 +74,8 @@ void AddConvertVerb(CLI::App& app, std::vector<Verb>& verbs) {
     request->periodOption =
         command
             ->add_option("--period", request->period,
-                         "Periode d'echantillonnage en secondes, ramenee entre 1E-9 et 1E9 ; par "
-                         "defaut celle du transfert")
+                         "Periode d'echantillonnage en secondes, positive, ramenee entre 1E-9 et 1E9 ; "
+                         "par defaut celle du transfert")
             ->type_name("TEXTE");
     AddSessionOptions(*command, *session);
     verbs.push_back(Verb{command, [command, session, request](CliIo& io) {

@@ -154,8 +154,12 @@ int FinishSession(const Session& session, CliIo& io, int status) {
 
 std::string ReadMemoFile(const std::string& path, std::vector<std::string>& lines) {
     std::string content;
-    const FileRead read = ReadFileBounded(path, static_cast<std::size_t>(MaxConfigFileBytes), content);
-    if (read == FileRead::Unreadable) return "Lecture impossible du fichier " + path;
+    std::string reason;
+    const FileRead read =
+        ReadFileBounded(path, static_cast<std::size_t>(MaxConfigFileBytes), content, &reason);
+    if (read == FileRead::Unreadable || read == FileRead::NotRegular) {
+        return "Lecture impossible du fichier " + path + (reason.empty() ? "" : " : " + reason);
+    }
     const auto breaks = static_cast<std::size_t>(std::count(content.begin(), content.end(), '\n'));
     const std::size_t count = breaks + (content.empty() || content.back() == '\n' ? 0 : 1);
     if (read == FileRead::TooLarge || count > static_cast<std::size_t>(MaxBufferLines)) {

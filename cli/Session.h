@@ -51,7 +51,9 @@ int FinishSession(const Session& session, CliIo& io, int status);
 // The lines of a memo file (a script, a design), LF or CR LF, converted to the internal
 // encoding, read within the bounds of a configuration file. Returns the message for the
 // terminal, empty on success, `lines` then replaced:
-//   "Lecture impossible du fichier " + path  it cannot be opened or read (missing, a folder...)
+//   "Lecture impossible du fichier " + path  it cannot be opened or read (missing, protected)
+//   the same + " : " + the reason            it is not a regular file: a folder, a device, a FIFO
+//                                            or a socket, refused unread (ReadFileBounded)
 //   "Fichier Trop Volumineux : " + path      more than 7,999,999 bytes or 500,000 lines; no
 //                                            more than 8,000,000 bytes are ever read
 [[nodiscard]] std::string ReadMemoFile(const std::string& path, std::vector<std::string>& lines);

@@ -202,27 +202,156 @@ void TakeOwnerAndMode(int fd, const struct stat& former) {
 
 }  // namespace
 
-FileRead ReadFileBounded(const std::string& path, std::size_t maxBytes, std::string& bytes) {
+namespace {
+
+#ifdef QOR_POSIX_FILES
+
+// Why a source of this type is not read; empty for a regular file.
+std::string SourceRefusal(mode_t mode) {
+    if (S_ISREG(mode)) return {};
+    if (S_ISDIR(mode)) return "la source est un dossier";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "la source est un peripherique";
+    if (S_ISFIFO(mode)) return "la source est un tube nomme (FIFO)";
+    if (S_ISSOCK(mode)) return "la source est une socket";
+    return "la source n'est pas un fichier ordinaire";
+}
+
+// A regular file opened for reading, or the reason it is not.
+class SourceFile {
+public:
+    SourceFile(const std::string& path, std::string* reason) {
+        // O_NONBLOCK: opening a FIFO without a writer, or a device, returns at once.
+        const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        struct stat info {};
+        if (fd < 0) {
+            // A socket cannot be opened at all (ENXIO): say what it is all the same.
+            if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) Refuse(info.st_mode, reason);
+            return;
+        }
+        if (fstat(fd, &info) != 0) {
+            close(fd);
+            return;
+        }
+        if (!S_ISREG(info.st_mode)) {
+            close(fd);
+            Refuse(info.st_mode, reason);
+            return;
+        }
+        // A regular file never waits; reads then behave as usual.
+        const int flags = fcntl(fd, F_GETFL);
+        if (flags == -1 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+            close(fd);
+            return;
+        }
+        fd_ = fd;
+    }
+    ~SourceFile() {
+        if (fd_ >= 0) close(fd_);
+    }
+    SourceFile(const SourceFile&) = delete;
+    SourceFile& operator=(const SourceFile&) = delete;
+
+    // Done when it is open; the refusal or Unreadable otherwise.
+    [[nodiscard]] FileRead Opened() const { return fd_ >= 0 ? FileRead::Done : failure_; }
+
+    // Up to `wanted` bytes at `to`; the count (0 at the end), or -1 on an error.
+    [[nodiscard]] long Read(char* to, std::size_t wanted) const {
+        for (;;) {
+            const ssize_t got = read(fd_, to, wanted);
+            if (got >= 0) return static_cast<long>(got);
+            if (errno != EINTR) return -1;
+        }
+    }
+
+private:
+    void Refuse(mode_t mode, std::string* reason) {
+        failure_ = FileRead::NotRegular;
+        if (reason != nullptr) *reason = SourceRefusal(mode);
+    }
+
+    int fd_ = -1;
+    FileRead failure_ = FileRead::Unreadable;
+};
+
+#else
+
+class SourceFile {
+public:
+    SourceFile(const std::string& path, std::string* reason) {
+        std::error_code error;
+        const std::filesystem::file_status status = std::filesystem::status(path, error);
+        if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+            failure_ = FileRead::NotRegular;
+            if (reason != nullptr) {
+                *reason = std::filesystem::is_directory(status) ? "la source est un dossier"
+                                                                : "la source n'est pas un fichier ordinaire";
+            }
+            return;
+        }
+        file_ = std::fopen(path.c_str(), "rb");
+    }
+    ~SourceFile() {
+        if (file_ != nullptr) std::fclose(file_);
+    }
+    SourceFile(const SourceFile&) = delete;
+    SourceFile& operator=(const SourceFile&) = delete;
+
+    [[nodiscard]] FileRead Opened() const { return file_ != nullptr ? FileRead::Done : failure_; }
+
+    [[nodiscard]] long Read(char* to, std::size_t wanted) const {
+        const std::size_t got = std::fread(to, 1, wanted, file_);
+        if (got < wanted && std::ferror(file_) != 0) return -1;
+        return static_cast<long>(got);
+    }
+
+private:
+    std::FILE* file_ = nullptr;
+    FileRead failure_ = FileRead::Unreadable;
+};
+
+#endif
+
+}  // namespace
+
+FileRead ReadFileBounded(const std::string& path, std::size_t maxBytes, std::string& bytes,
+                         std::string* reason) {
     bytes.clear();
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return FileRead::Unreadable;
+    if (reason != nullptr) reason->clear();
+    const SourceFile file(path, reason);
+    if (const FileRead opened = file.Opened(); opened != FileRead::Done) return opened;
     // One byte beyond the bound tells a file that is too large.
     const std::size_t room = maxBytes + 1;
-    bool failed = false;
     while (bytes.size() < room) {
         const std::size_t before = bytes.size();
         const std::size_t wanted = std::min(ReadPieceBytes, room - before);
         bytes.resize(before + wanted);
-        const std::size_t got = std::fread(bytes.data() + before, 1, wanted, file);
-        bytes.resize(before + got);
-        if (got < wanted) {
-            failed = std::ferror(file) != 0;
-            break;
+        const long got = file.Read(bytes.data() + before, wanted);
+        if (got < 0) {
+            bytes.clear();
+            return FileRead::Unreadable;
         }
+        bytes.resize(before + static_cast<std::size_t>(got));
+        if (got == 0) break;
     }
-    std::fclose(file);
-    if (failed) return FileRead::Unreadable;
     return bytes.size() > maxBytes ? FileRead::TooLarge : FileRead::Done;
+}
+
+FileRead ReadFileInto(const std::string& path, char* destination, std::size_t room, std::size_t& length,
+                      std::string* reason) {
+    length = 0;
+    if (reason != nullptr) reason->clear();
+    const SourceFile file(path, reason);
+    if (const FileRead opened = file.Opened(); opened != FileRead::Done) return opened;
+    while (length < room) {
+        const long got = file.Read(destination + length, room - length);
+        if (got < 0) {
+            length = 0;
+            return FileRead::Unreadable;
+        }
+        if (got == 0) break;
+        length += static_cast<std::size_t>(got);
+    }
+    return FileRead::Done;
 }
 
 bool WriteChunk(std::FILE* file, std::string_view chunk) {

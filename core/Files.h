@@ -1,5 +1,5 @@
-// core/Files.h — files read within a bound, and files replaced without ever losing or exposing
-// their former content: what the configuration file, the CSV and the PNG outputs share.
+// core/Files.h — files read without blocking and within a bound, and files replaced without ever
+// losing or exposing their former content: what every file the system reads or writes shares.
 #pragma once
 
 #include <cstddef>
@@ -11,13 +11,29 @@ namespace qor {
 
 enum class FileRead {
     Done,        // the whole file is in the bytes
-    Unreadable,  // it cannot be opened or read: missing, protected, a folder...
+    Unreadable,  // it cannot be opened or read: missing, protected...
+    NotRegular,  // a folder, device, FIFO or socket: refused before a byte is read
     TooLarge,    // it holds more than the bound
 };
 
-// Reads the whole file into `bytes`, never reading more than maxBytes + 1 bytes, so that a
-// device or an endless file (/dev/zero) ends at the bound. `bytes` is meaningful on Done only.
-[[nodiscard]] FileRead ReadFileBounded(const std::string& path, std::size_t maxBytes, std::string& bytes);
+// Every file the system reads is opened this way, so that no kind of file can hold a command
+// up: the opening never waits (O_NONBLOCK: a FIFO without a writer, a device that waits for a
+// carrier), the file is then checked to be a regular file, and only a regular file is read,
+// until its end or the bound. Anything else is refused without reading: `reason` then says
+// what it is, in the words of a refused save ("la source est un dossier", "la source est un
+// peripherique", "la source est un tube nomme (FIFO)", "la source est une socket", "la source
+// n'est pas un fichier ordinaire"); it is empty for any other result.
+
+// Reads the whole regular file into `bytes`, never reading more than maxBytes + 1 bytes.
+// `bytes` is meaningful on Done only.
+[[nodiscard]] FileRead ReadFileBounded(const std::string& path, std::size_t maxBytes, std::string& bytes,
+                                       std::string* reason = nullptr);
+
+// Reads the regular file into the `room` bytes at `destination`: `length` is the number read,
+// which equals `room` when the file holds room bytes or more (the caller gives one byte more
+// than it accepts to tell a file that is too large). Never returns TooLarge.
+[[nodiscard]] FileRead ReadFileInto(const std::string& path, char* destination, std::size_t room,
+                                    std::size_t& length, std::string* reason = nullptr);
 
 // The message of every replacement that failed; a refused target adds " : " and the reason.
 inline constexpr std::string_view WriteFailureText = "Pb Ecriture fichier";

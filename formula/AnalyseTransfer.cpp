@@ -6,6 +6,7 @@
 #include "core/FloatFault.h"
 #include "core/Messages.h"
 #include "core/Text.h"
+#include "formula/FormulaLength.h"
 #include "formula/TransferTable.h"
 #include "formula/U_qor.h"
 
@@ -252,6 +253,10 @@ std::vector<std::string> AnalysisReport(const LoopAnalysis& a) {
 
 AnalysisOutcome AnalyseTransfer(std::string_view formula) {
     AnalysisOutcome outcome;
+    // A longer formula would be analysed cut, as another one.
+    if (std::string refusal = FormulaLengthRefusal(formula); !refusal.empty()) {
+        return Refuse(outcome, std::move(refusal));
+    }
     const std::string text = UpperCaseText(RemoveChar(CutText(formula), ' '));
     // One kind and one period, or the figures mean nothing; the setting other commands rely on
     // is given back.

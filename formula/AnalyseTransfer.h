@@ -16,8 +16,9 @@ struct AnalysisOutcome {
     std::vector<std::string> lines;  // the report, one item a line (Windows-1252); empty on failure
 };
 
-// Compiles the formula as a script line would (its first 255 characters, blanks removed,
-// upper-cased; names of the table, P, Z, PI), with StrictKinds set for the compilation (and
+// Refuses a formula of more than 255 characters ("Formule trop longue (255 caract\xE8res au
+// plus)": cut, it would say something else), then compiles it as a script line would (blanks
+// removed, upper-cased; names of the table, P, Z, PI), with StrictKinds set for the compilation (and
 // then restored) so that kinds and periods may not be mixed, and evaluates it with
 // CalcTransfert. A discrete result takes the common period of the discrete transfers it uses
 // (1 s for z alone) and no delay. Then AnalyseLoop and the report. Failures, shown and returned:

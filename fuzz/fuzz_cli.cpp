@@ -2,8 +2,10 @@
 // of every option that names a file (--script, --load, --save, --csv, --png, --design,
 // --results, given apart or as --option=value) is replaced by one of a few names in a sandbox
 // folder, chosen by the value's first byte: a script, a configuration file, a design script, a
-// folder, a missing file and two outputs. The run must end with status 0, 1 or 2 (70, an
-// internal fault, is a finding), never crash, and give back every counted byte.
+// folder, a missing file, two outputs and a FIFO without a writer (which a read must refuse
+// without waiting on it). The run must end with status 0, 1 or 2 (70, an internal fault, is a
+// finding), never crash, and give back every counted byte.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -33,7 +35,7 @@ constexpr int LargestFuzzedArea = 400 * 300;
 constexpr std::string_view FileOptions[] = {"--script", "--load",   "--save",   "--csv",
                                             "--png",    "--design", "--results"};
 constexpr const char* SandboxNames[] = {"script.txt", "config.Qo3", "design.txt", "folder",
-                                        "missing",    "out.csv",    "out.png"};
+                                        "missing",    "out.csv",    "out.png",    "fifo.Qo3"};
 
 const fs::path& Sandbox() {
     // Never destroyed, so that the removal when the fuzzer ends (its time or run count used up)
@@ -68,6 +70,7 @@ void PrepareSandbox() {
     std::ofstream(dir / "design.txt", std::ios::binary)
         << "A=P*P+P\nB=1\nRF=1\nSF=P\nDBF=(P+1)*(P+2)*(P+3)*(P+4)\n";
     fs::create_directory(dir / "folder", error);
+    (void)::mkfifo((dir / "fifo.Qo3").c_str(), 0600);
 }
 
 std::string SandboxPath(std::string_view value) {

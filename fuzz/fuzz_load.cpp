@@ -93,11 +93,23 @@ bool Same(const Image& a, const Image& b) {
     return true;
 }
 
+// The line message, alone or followed by why a value read is refused.
 bool KnownFailure(const std::string& message) {
     static const std::string lineMessage = "probleme de lecture / ecriture a la ligne ";
+    static const std::string reasons[] = {
+        " : periode hors limites (1E-9 a 1E9 s) : ", " : retard hors limites (-1E9 a 1E9 s) : ",
+        " : nom reserve : ", " : nom en double : "};
     if (message == "Fichier Trop Volumineux") return true;
     if (message.compare(0, lineMessage.size(), lineMessage) != 0) return false;
-    const std::string number = message.substr(lineMessage.size());
+    std::string number = message.substr(lineMessage.size());
+    if (const std::size_t colon = number.find(' '); colon != std::string::npos) {
+        const std::string rest = number.substr(colon);
+        bool known = false;
+        for (const std::string& reason : reasons)
+            known = known || rest.compare(0, reason.size(), reason) == 0;
+        if (!known || rest.size() > 255) return false;
+        number.resize(colon);
+    }
     if (number.empty() || number.size() > 7 || number[0] == '0') return false;
     for (const char c : number) {
         if (c < '0' || c > '9') return false;
@@ -108,6 +120,16 @@ bool KnownFailure(const std::string& message) {
 void CheckInvariants() {
     if (gTable.Count < 0 || gTable.Count > MaxTransfers) Broken("count out of range");
     if (ListCount(gTable.Names) != gTable.Count) Broken("names and count differ");
+    // What a load lets in: periods and delays within their bounds, names free and distinct.
+    for (int k = 1; k <= gTable.Count; ++k) {
+        const double period = gTable.Kinds[k].period;
+        const double delay = gTable.Transfers[k].delay;
+        if (!(period >= MinStoredPeriod && period <= MaxStoredPeriod)) Broken("period out of bounds");
+        if (!(delay >= -MaxStoredDelay && delay <= MaxStoredDelay)) Broken("delay out of bounds");
+        const std::string& name = TransferName(k);
+        if (ListFind(ReservedNames, name) > 0) Broken("reserved name loaded:", name);
+        if (FindTransfer(name) != k) Broken("a name loaded twice:", name);
+    }
     for (int k = 1; k <= MaxTransfers; ++k) {
         const Transfer& t = gTable.Transfers[k];
         if (t.numerator.degree < 0 || t.numerator.degree > MaxDegree || t.denominator.degree < 0 ||

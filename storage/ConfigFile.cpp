@@ -33,6 +33,32 @@ std::string UnwritableName(std::string_view label, const std::string& name) {
     return {};
 }
 
+// Why a value read at `line` cannot be stored, naming it: the line message, the bound
+// and the value.
+std::string OutOfBounds(std::int32_t line, std::string_view what, double value) {
+    return LineFailure(line) + " : " + std::string(what) + " : " + FormatRealDigits(15, value);
+}
+
+bool PeriodInBounds(double period) {
+    return period >= MinStoredPeriod && period <= MaxStoredPeriod;
+}
+
+bool DelayInBounds(double delay) {
+    return delay >= -MaxStoredDelay && delay <= MaxStoredDelay;
+}
+
+// The names a loaded transfer may not take: a reserved name (P would shadow the variable p) or
+// the name of an earlier transfer of the file (the later one could never be reached). Empty
+// when the name is free.
+std::string NameRefusal(std::int32_t line, const NameList& names, std::int32_t slot,
+                        const std::string& name) {
+    if (ListFind(ReservedNames, name) > 0) return LineFailure(line) + " : nom reserve : " + name;
+    for (std::int32_t k = 1; k < slot; ++k) {
+        if (ListNth(names, k)->payload == name) return LineFailure(line) + " : nom en double : " + name;
+    }
+    return {};
+}
+
 std::string UnwritableValue(const std::string& name) {
     return "Valeur infinie, indefinie ou hors limites dans le transfert " + name + ", rien n'est enregistre";
 }
@@ -94,14 +120,30 @@ std::string WalkTable(TransferTable& table, LineBuffer& buffer, int mode) {
         const std::string nameLabel = prefix + "NOM : ";
         if (mode == FieldWrite) {
             if (std::string why = UnwritableName(nameLabel, name); !why.empty()) return why;
+            // What the file could not load is not written either.
+            if (!PeriodInBounds(kind.period) || !DelayInBounds(transfer.delay)) return UnwritableValue(name);
         }
+        const std::int32_t nameLine = counter;
         if (!ReadWriteString(name, MaxTextLength, counter, target, nameLabel, mode)) return failure();
+        if (mode == FieldRead) {
+            if (std::string why = NameRefusal(nameLine, table.Names, i, name); !why.empty()) return why;
+        }
         if (!ReadWriteInteger(kind.kind, counter, target, prefix + "TYPE DE TRANSFERT : ", mode) ||
             !ReadWriteInteger(kind.transformation, counter, target,
-                              prefix + "TYPE DE TRANSFORMATION : ", mode) ||
-            !ReadWriteReal(kind.period, counter, target, prefix + "TECH :", mode) ||
-            !ReadWriteReal(transfer.delay, counter, target, prefix + "RETARD :", mode) ||
-            !walkPolynomial(transfer.numerator, "ORDRE NUM : ", "Num(") ||
+                              prefix + "TYPE DE TRANSFORMATION : ", mode)) {
+            return failure();
+        }
+        const std::int32_t periodLine = counter;
+        if (!ReadWriteReal(kind.period, counter, target, prefix + "TECH :", mode)) return failure();
+        if (!PeriodInBounds(kind.period)) {
+            return OutOfBounds(periodLine, "periode hors limites (1E-9 a 1E9 s)", kind.period);
+        }
+        const std::int32_t delayLine = counter;
+        if (!ReadWriteReal(transfer.delay, counter, target, prefix + "RETARD :", mode)) return failure();
+        if (!DelayInBounds(transfer.delay)) {
+            return OutOfBounds(delayLine, "retard hors limites (-1E9 a 1E9 s)", transfer.delay);
+        }
+        if (!walkPolynomial(transfer.numerator, "ORDRE NUM : ", "Num(") ||
             !walkPolynomial(transfer.denominator, "ORDRE DEN : ", "Den(")) {
             return failure();
         }
@@ -136,27 +178,37 @@ std::string LoadBufferedBytes(LineBuffer& buffer, std::int32_t n) {
     return failure;
 }
 
-// Reads the whole file into the prepared buffer; n is its size.
+// The file's name as a message shows it: its bytes are those of the local encoding, UTF-8 on
+// the desktops we run on.
+std::string ShownName(const std::string& fileName) {
+    return Utf8ToCp1252(fileName);
+}
+
+// Reads the whole file into the prepared buffer, without ever waiting on it (a FIFO, a device or
+// a folder is refused unread); n is its size.
 std::string ReadWholeFile(const std::string& fileName, LineBuffer& buffer, std::int32_t& n) {
-    std::FILE* file = std::fopen(fileName.c_str(), "rb");
-    if (file == nullptr) return ReadImpossible;
     // One byte more than a file may hold tells a file that is too large.
     const auto room = static_cast<std::size_t>(MaxConfigFileBytes) + 1;
     std::size_t total = 0;
-    while (total < room) {
-        const std::size_t got = std::fread(buffer.bytes.first + total, 1, room - total, file);
-        if (got == 0) break;
-        total += got;
+    std::string reason;
+    if (ReadFileInto(fileName, buffer.bytes.first, room, total, &reason) != FileRead::Done) {
+        std::string message = std::string(ReadImpossible) + " " + ShownName(fileName);
+        if (!reason.empty()) message += " : " + reason;
+        return message;
     }
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) return ReadImpossible;
     if (total > static_cast<std::size_t>(MaxConfigFileBytes)) {
         ReleaseBuffer(buffer);
-        return TooLarge;
+        return std::string(TooLarge) + " : " + ShownName(fileName);
     }
     n = static_cast<std::int32_t>(total);
     return {};
+}
+
+// A failed replacement names the file: "Pb Ecriture fichier NAME", then the reason of a refusal.
+std::string NamedWriteFailure(const std::string& fileName, const std::string& failure) {
+    std::string message = std::string(WriteFailureText) + " " + ShownName(fileName);
+    if (failure.size() > WriteFailureText.size()) message += failure.substr(WriteFailureText.size());
+    return message;
 }
 
 }  // namespace
@@ -190,11 +242,18 @@ std::string ConfigFileIO(const std::string& fileName, int mode, LineBuffer& buff
         PrepareBuffer(buffer);
         std::int32_t n = 0;
         message = ReadWholeFile(fileName, buffer, n);
-        if (message.empty()) message = LoadBufferedBytes(buffer, n);
+        if (message.empty()) {
+            message = LoadBufferedBytes(buffer, n);
+            if (message == TooLarge) message += " : " + ShownName(fileName);  // too many lines
+        }
     } else if (mode == FieldWrite) {
         std::string bytes;
         message = SaveConfigBytes(bytes, buffer);
-        if (message.empty()) message = ReplaceFileBytes(fileName, bytes);
+        if (message.empty()) {
+            if (std::string failure = ReplaceFileBytes(fileName, bytes); !failure.empty()) {
+                message = NamedWriteFailure(fileName, failure);
+            }
+        }
     }
     if (!message.empty()) ShowError(message);
     return message;

@@ -14,6 +14,15 @@ namespace qor {
 // A file of more bytes than this is refused with "Fichier Trop Volumineux".
 inline constexpr std::int32_t MaxConfigFileBytes = 7'999'999;
 
+// The values a stored transfer may hold in the file, in seconds: the sampling period as the
+// inspector (1e-9 .. 1e6) and the conversion dialog (1e-9 .. 1e9) let it be set, and the delay
+// in magnitude (the inspector sets 0 .. 1e6; products of transfers add delays, quotients
+// subtract them, so a formula may give a larger or a negative one). The save refuses what the
+// load would refuse, so that a file the system wrote always loads.
+inline constexpr double MinStoredPeriod = 1e-9;
+inline constexpr double MaxStoredPeriod = 1e9;
+inline constexpr double MaxStoredDelay = 1e9;
+
 // The file, Windows-1252 text with CR LF endings, one labelled value a line in this order:
 //   "VERSION QOR :" 1, "NOMBRE DE TRANSFERTS :" n (0..50), then for each transfer i, with the
 //   prefix "TRF(i).": "NOM : " name, "TYPE DE TRANSFERT : " kind, "TYPE DE TRANSFORMATION : "
@@ -26,25 +35,37 @@ inline constexpr std::int32_t MaxConfigFileBytes = 7'999'999;
 // label anywhere in the line; the version value is ignored, lines after the last value too.
 // Loading is all or nothing: the file is read into a copy of the table (slots after the new
 // count keep their former content) that replaces the table only when every value was read.
-// Failures, the table then unchanged:
-//   "probleme de lecture / ecriture a la ligne " + n  a line missing, unreadable or out of range
+// Failures, the table then unchanged, with L = "probleme de lecture / ecriture a la ligne " + n:
+//   L                                                 a line missing or unreadable, a count or a
+//                                                     degree out of range
+//   L + " : periode hors limites (1E-9 a 1E9 s) : " + the value   (15 digits, FormatReal)
+//   L + " : retard hors limites (-1E9 a 1E9 s) : " + the value
+//   L + " : nom reserve : " + name                    P, Z, W or PI (ReservedNames)
+//   L + " : nom en double : " + name                  the name of an earlier transfer
 //   "Fichier Trop Volumineux"                         more than 7,999,999 bytes or 500,000 lines
 // Returns the message, empty on success. Does not show it. Safe on any bytes.
 [[nodiscard]] std::string LoadConfigBytes(std::string_view bytes, LineBuffer& buffer);
 
 // The table written as the file's bytes, through the buffer. Fails, writing nothing, when a
 // name is empty, holds a CR or LF, or makes its line longer than 253 characters, and when a real
-// is infinite or not a number: these would not read back as they were. Returns the message.
+// is infinite or not a number, or a period or delay lies outside the bounds above: these would
+// not read back as they were. Returns the message.
 [[nodiscard]] std::string SaveConfigBytes(std::string& bytes, LineBuffer& buffer);
 
 // True when something of that name exists (a folder included: reading it then fails).
 [[nodiscard]] bool ConfigFileExists(const std::string& fileName);
 
 // Mode FieldRead loads the file into the table; nothing happens, and nothing is shown, when no
-// file of that name exists; a file that cannot be read gives "lecture fichier impossible".
-// Mode FieldWrite saves the table to the file through ReplaceFileBytes (a failure gives "Pb
-// Ecriture fichier", with the reason when the target is not a regular file). Shows the first
-// failure through ShowError and returns it (empty on success); any other mode does nothing.
+// file of that name exists. The file is read through ReadFileInto, so that no kind of file can
+// hold the command up; with NAME the file's name:
+//   "lecture fichier impossible " + NAME                it cannot be opened or read
+//   the same + " : " + the reason                       a folder, device, FIFO or socket, unread
+//   "Fichier Trop Volumineux : " + NAME                 more than 7,999,999 bytes
+//   LoadConfigBytes' line failures
+// Mode FieldWrite saves the table to the file through ReplaceFileBytes; a failure gives "Pb
+// Ecriture fichier " + NAME, then the reason when the target is not a regular file (" : la
+// destination est un dossier, rien n'est ecrit"). Shows the first failure through ShowError and
+// returns it (empty on success); any other mode does nothing.
 std::string ConfigFileIO(const std::string& fileName, int mode, LineBuffer& buffer);
 
 }  // namespace qor

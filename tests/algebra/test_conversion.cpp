@@ -263,6 +263,21 @@ TEST_F(ConversionTest, CliConvertRefusals) {
             EXPECT_EQ(run.err, c.err);
         }
     }
+    // A period of zero or less is refused, where the dialog would bring it back to 1E-9 s; a
+    // positive one out of range is still brought back.
+    for (const char* period : {"0", "-0", "-1", "-1e300", "-1E-9"}) {
+        SCOPED_TRACE(period);
+        const CliRun run = test::RunTool(
+            {"convert", "G", "--line", "G=1/(p+1)", "--method", "zoh", "--period", period, "--json"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "PERIODE D'ECHANTILLONNAGE INCORRECTE\n");
+        EXPECT_NE(run.out.find("\"kind\": 1, \"transformation\": 1, \"period\": 1,"), std::string::npos)
+            << run.out;
+    }
+    const CliRun tiny = test::RunTool(
+        {"convert", "G", "--line", "G=1/(p+1)", "--method", "zoh", "--period", "1e-12", "--json"});
+    EXPECT_EQ(tiny.status, 0);
+    EXPECT_NE(tiny.out.find("\"period\": 1e-09,"), std::string::npos) << tiny.out;
     const CliRun usage = test::RunTool({"convert", "G", "--method", "laplace"});
     EXPECT_EQ(usage.status, 2);
     EXPECT_EQ(test::RunTool({"convert"}).status, 2);

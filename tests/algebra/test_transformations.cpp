@@ -396,6 +396,84 @@ TEST_F(TransformTest, ZeroOrderHoldKnownValues) {
     }
 }
 
+// At T = 1e-9 every pole sits within 1e-9 of z = 1 and the numerator is of order T^r; at
+// T = 1e9 every stable mode has decayed to nothing. Against closed forms, computed without
+// differences of nearly equal numbers (expm1, series in T), to 1e-13 of each coefficient.
+TEST_F(TransformTest, ZeroOrderHoldAtExtremePeriodsMatchesClosedForms) {
+    const double t = 1e-9;
+    const double big = 1e9;
+    // Σ_(k>=2) (-1)^k w(k) T^k / k!, to full precision for small T.
+    const auto series = [](double period, auto weight) {
+        double sum = 0.0;
+        double power = period;  // T^k / k!
+        for (int k = 2; k <= 12; ++k) {
+            power *= period / k;
+            sum += (k % 2 == 0 ? 1.0 : -1.0) * weight(k) * power;
+        }
+        return sum;
+    };
+    // 1/(p² + 0.2p + 1): the step response by its series (Markov parameters g of the continuous
+    // transfer: g0 = 0, g1 = 1, g(k+2) = -0.2 g(k+1) - g(k)), the denominator by its poles.
+    const auto step = [](double time) {
+        double g[16] = {0.0, 1.0};
+        for (int k = 0; k + 2 < 16; ++k) g[k + 2] = -0.2 * g[k + 1] - g[k];
+        double y = 0.0;
+        double power = time;  // time^(k+1) / (k+1)!
+        for (int k = 0; k < 15; ++k) {
+            y += g[k] * power;
+            power *= time / (k + 2);
+        }
+        return y;
+    };
+    const double a1 = -2.0 * std::exp(-0.1 * t) * std::cos(std::sqrt(0.99) * t);
+    struct Case {
+        const char* what;
+        Transfer input;
+        double period;
+        std::vector<double> num;
+        std::vector<double> den;
+    };
+    const Case cases[] = {
+        {"1/(p+1)", Tf({1}, {1, 1}), t, {0, -std::expm1(-t)}, {1, -std::exp(-t)}},
+        {"5/(p+5)", Tf({5}, {5, 1}), t, {0, -std::expm1(-5 * t)}, {1, -std::exp(-5 * t)}},
+        {"1/p", Tf({1}, {0, 1}), t, {0, t}, {1, -1}},
+        {"1/p^2", Tf({1}, {0, 0, 1}), t, {0, t * t / 2, t * t / 2}, {1, -2, 1}},
+        {"1/(p(p+1))",
+         Tf({1}, {0, 1, 1}),
+         t,
+         {0, series(t, [](int) { return 1.0; }), series(t, [](int k) { return k - 1.0; })},
+         {1, -1 - std::exp(-t), std::exp(-t)}},
+        {"(p+2)/(p+1)", Tf({2, 1}, {1, 1}), t, {1, -1 - 2 * std::expm1(-t)}, {1, -std::exp(-t)}},
+        {"1/(p^2+0.2p+1)",
+         Tf({1}, {1, 0.2, 1}),
+         t,
+         {0, step(t), step(2 * t) + (a1 - 1) * step(t)},
+         {1, a1, std::exp(-0.2 * t)}},
+        {"1/(p+1), delay 3T", Tf({1}, {1, 1}, 3 * t), t, {0, 0, 0, 0, -std::expm1(-t)}, {1, -std::exp(-t)}},
+        {"1/(p+1)", Tf({1}, {1, 1}), big, {0, 1}, {1, 0}},
+        {"1/p", Tf({1}, {0, 1}), big, {0, big}, {1, -1}},
+        {"1/p^2", Tf({1}, {0, 0, 1}), big, {0, big * big / 2, big * big / 2}, {1, -2, 1}},
+        {"1/(p(p+1))", Tf({1}, {0, 1, 1}), big, {0, big - 1, 1}, {1, -1, 0}},
+        {"(p+2)/(p+1)", Tf({2, 1}, {1, 1}), big, {1, 1}, {1, 0}},
+        {"1/(p^2+0.2p+1)", Tf({1}, {1, 0.2, 1}), big, {0, 1, 0}, {1, 0, 0}},
+        {"1/(p+1), delay 2T", Tf({1}, {1, 1}, 2 * big), big, {0, 0, 0, 1}, {1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.what << " T=" << c.period);
+        Transfer h = c.input;
+        TransferKind kind{ContinuousKind, TransformZeroOrderHold, c.period};
+        ASSERT_TRUE(ApplyTransformation(h, kind));
+        for (const auto& [got, expected] : {std::pair{&h.numerator, &c.num}, {&h.denominator, &c.den}}) {
+            ASSERT_EQ(got->degree + 1, static_cast<int>(expected->size()));
+            for (std::size_t i = 0; i < expected->size(); ++i) {
+                const double x = (*expected)[i];
+                EXPECT_NEAR(got->coeff[i], x, 1e-13 * std::fabs(x)) << "coefficient " << i << " of " << x;
+            }
+        }
+        EXPECT_EQ(h.denominator.coeff[0], 1.0);
+    }
+}
+
 // The hold's step response is the continuous step response at the sampling instants, delay
 // included: 1/((p+1)(p+2)) steps to 1/2 − e^-t + e^-2t/2.
 TEST_F(TransformTest, ZeroOrderHoldStepResponseMatchesTheContinuousOne) {

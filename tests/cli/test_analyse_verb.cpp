@@ -163,9 +163,19 @@ TEST_F(AnalyseVerbTest, FailuresExitWithTheirMessage) {
          1,
          "Pôles ou zéros impossibles à calculer : analyse impossible\n"},
         {{"analyse"}, 2, nullptr},
+        // Longer than 255 characters, blanks included: refused rather than analysed cut.
+        {{"analyse", "--", "1/(p+1)" + std::string(249, ' ')},
+         1,
+         "Formule trop longue (255 caractères au plus)\n"},
+        {{"analyse", "--", std::string(120'000, '1') + "/(p+1)"},
+         1,
+         "Formule trop longue (255 caractères au plus)\n"},
+        {{"analyse", "--line", "G=1/(p+1)", "--", "G" + std::string(255, '+')},
+         1,
+         "Formule trop longue (255 caractères au plus)\n"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.args.back());
+        SCOPED_TRACE(c.args.back().substr(0, 40));
         const CliRun r = RunTool(c.args);
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.out, "");
@@ -173,6 +183,13 @@ TEST_F(AnalyseVerbTest, FailuresExitWithTheirMessage) {
             EXPECT_EQ(r.err, c.err);
         }
     }
+}
+
+// The longest formula the limit lets through is analysed whole.
+TEST_F(AnalyseVerbTest, AFormulaOfExactly255CharactersIsAnalysed) {
+    const CliRun r = RunTool({"analyse", "--json", "--", "1/(p+1)" + std::string(248, ' ')});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"poles\": [[-1, 0]]"), std::string::npos) << r.out;
 }
 
 }  // namespace

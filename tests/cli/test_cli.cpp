@@ -1,5 +1,6 @@
 // qor-cli run, in-process: exact output, exit statuses and the order of options.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -108,6 +109,54 @@ TEST_F(CliTest, UsageErrorsHelpAndVersion) {
     EXPECT_NE(missing.err.find("/nonexistent/qor.txt"), std::string::npos);
 }
 
+// Every usage error of the command-line library is said in French, with exit status 2; the
+// names and values it quotes are kept.
+TEST_F(CliTest, UsageErrorsAreInFrench) {
+    const std::string verbs = "(commandes : run, convert, place, freq, time ou analyse)";
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{}, "commande manquante (run, convert, place, freq, time ou analyse)"},
+        {{"frobnicate"}, "commande inconnue : frobnicate " + verbs},
+        {{"frobnicate", "--line", "x"}, "commande inconnue : frobnicate " + verbs},
+        {{"--nope"}, "option inconnue : --nope"},
+        {{"freq", "--nope"}, "option inconnue : --nope"},
+        {{"run", "--nope", "-x"}, "options inconnues : --nope, -x"},
+        {{"run", "extra"}, "argument en trop : extra"},
+        {{"analyse", "1/p", "2", "3"}, "arguments en trop : 2, 3"},
+        {{"run", "extra", "--nope"}, "option inconnue : --nope ; argument en trop : extra"},
+        {{"run", "--line"}, "valeur manquante apres --line"},
+        {{"freq", "--type"}, "valeur manquante apres --type"},
+        {{"analyse"}, "argument obligatoire manquant : formule"},
+        {{"convert"}, "argument obligatoire manquant : NOM"},
+        {{"freq", "--type", "foo"}, "valeur incorrecte pour --type : foo (attendu bode, black ou nyquist)"},
+        {{"time", "--type=x"}, "valeur incorrecte pour --type : x (attendu impulse, step ou ramp)"},
+        {{"convert", "G", "--method", "foo"},
+         "valeur incorrecte pour --method : foo (attendu bilinear, tustin, delta ou zoh)"},
+        {{"freq", "--type", "bode", "--type", "black"}, "option repetee : --type (une fois au plus)"},
+        {{"run", "--save", "a", "--save", "b"}, "option repetee : --save (une fois au plus)"},
+        {{"run", "--show=abc"}, "valeur incorrecte pour --show : abc"},
+        {{"freq", "--png", "a.png", "--size", "0x0"},
+         "--size : Taille incorrecte \"0x0\" : attendu LARGEURxHAUTEUR en pixels, de 5 a 4096 chacune (par "
+         "exemple 525x310)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        const CliRun r = RunTool(c.args);
+        EXPECT_EQ(r.status, ExitUsage);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "Erreur d'utilisation : " + c.message +
+                             "\nUtilisation : qor-cli COMMANDE [OPTIONS] ; qor-cli --help pour l'aide\n");
+    }
+    // Help is not an error, and stays as it was.
+    const CliRun help = RunTool({"freq", "--help", "--nope"});
+    EXPECT_EQ(help.status, ExitOk);
+    EXPECT_EQ(help.out, RunTool({"freq", "--help"}).out);
+    EXPECT_NE(help.out.find("Utilisation"), std::string::npos);
+}
+
 TEST_F(CliTest, AccentedInputIsReadAsUtf8) {
     const CliRun r = RunTool({"run", "--line", "é=1"});  // not an identifier: refused, not garbled
     EXPECT_EQ(r.status, 1);
@@ -120,17 +169,29 @@ TEST_F(CliTest, UnreadableAndOversizedMemoFilesAreRefused) {
     files.push_back(folder);
     const auto manyLines = WriteFile("lines.txt", std::string(500'001, '\n'));
     const std::string dir = folder.string();
+    const std::string fifo = (folder / "fifo").string();  // no writer: opening it plainly waits
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string missing = (folder / "missing.txt").string();
     struct Case {
         std::vector<std::string> args;
         std::string message;
     };
     const Case cases[] = {
-        {{"run", "--script", dir}, "Lecture impossible du fichier " + dir},
-        {{"place", "--design", dir}, "Lecture impossible du fichier " + dir},
-        {{"place", "--results", dir}, "Lecture impossible du fichier " + dir},
-        {{"freq", "--script", dir}, "Lecture impossible du fichier " + dir},
-        {{"run", "--script", "/dev/zero"}, "Fichier Trop Volumineux : /dev/zero"},
-        {{"place", "--design", "/dev/zero"}, "Fichier Trop Volumineux : /dev/zero"},
+        {{"run", "--script", dir}, "Lecture impossible du fichier " + dir + " : la source est un dossier"},
+        {{"place", "--design", dir}, "Lecture impossible du fichier " + dir + " : la source est un dossier"},
+        {{"place", "--results", dir}, "Lecture impossible du fichier " + dir + " : la source est un dossier"},
+        {{"freq", "--script", dir}, "Lecture impossible du fichier " + dir + " : la source est un dossier"},
+        {{"run", "--script", fifo},
+         "Lecture impossible du fichier " + fifo + " : la source est un tube nomme (FIFO)"},
+        {{"place", "--design", fifo},
+         "Lecture impossible du fichier " + fifo + " : la source est un tube nomme (FIFO)"},
+        {{"place", "--results", fifo},
+         "Lecture impossible du fichier " + fifo + " : la source est un tube nomme (FIFO)"},
+        {{"run", "--script", "/dev/zero"},
+         "Lecture impossible du fichier /dev/zero : la source est un peripherique"},
+        {{"place", "--design", "/dev/null"},
+         "Lecture impossible du fichier /dev/null : la source est un peripherique"},
+        {{"run", "--script", missing}, "Lecture impossible du fichier " + missing},
         {{"run", "--script", manyLines.string()}, "Fichier Trop Volumineux : " + manyLines.string()},
     };
     for (const Case& c : cases) {

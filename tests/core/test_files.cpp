@@ -10,10 +10,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -64,26 +66,116 @@ protected:
 TEST_F(FilesTest, BoundedReadingNeverReadsBeyondTheBound) {
     Write(PathOf("ten"), "0123456789");
     Write(PathOf("eleven"), "0123456789A");
+    Write(PathOf("large"), std::string(300'000, 'x'));
     fs::create_directory(PathOf("folder"));
     struct Case {
         std::string path;
+        std::size_t bound;
         FileRead result;
         std::size_t bytesRead;
     };
     const Case cases[] = {
-        {PathOf("ten"), FileRead::Done, 10},         {PathOf("eleven"), FileRead::TooLarge, 11},
-        {"/dev/zero", FileRead::TooLarge, 11},  // endless: one byte past the bound, no more
-        {PathOf("folder"), FileRead::Unreadable, 0}, {PathOf("missing"), FileRead::Unreadable, 0},
+        {PathOf("ten"), 10, FileRead::Done, 10},
+        {PathOf("eleven"), 10, FileRead::TooLarge, 11},
+        {PathOf("large"), 200'000, FileRead::TooLarge, 200'001},  // several pieces, one byte past
+        {PathOf("large"), 300'000, FileRead::Done, 300'000},
+        {"/dev/zero", 10, FileRead::NotRegular, 0},  // endless, and never read
+        {PathOf("folder"), 10, FileRead::NotRegular, 0},
+        {PathOf("missing"), 10, FileRead::Unreadable, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path + " " + std::to_string(c.bound));
+        std::string bytes = "left over";
+        EXPECT_EQ(ReadFileBounded(c.path, c.bound, bytes), c.result);
+        EXPECT_EQ(bytes.size(), c.bytesRead);
+
+        std::vector<char> room(c.bound + 1, '?');
+        std::size_t length = 99;
+        const FileRead into = ReadFileInto(c.path, room.data(), room.size(), length);
+        EXPECT_EQ(into, c.result == FileRead::TooLarge ? FileRead::Done : c.result);
+        EXPECT_EQ(length, c.bytesRead);
+        if (c.bytesRead > 0) {
+            EXPECT_EQ(std::string(room.data(), length), Bytes(c.path).substr(0, length));
+        }
+    }
+}
+
+// A socket bound at `path`; -1 when the path is too long for one.
+int BindSocket(const std::string& path) {
+    sockaddr_un address{};
+    if (path.size() >= sizeof address.sun_path) return -1;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Every kind of file that is not a regular one is refused at once and unread, with the words of
+// a refused save; a FIFO without a writer included, which a plain opening waits on for ever.
+TEST_F(FilesTest, SourcesThatAreNotRegularFilesAreRefusedWithoutWaiting) {
+    const std::string fifo = PathOf("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink("fifo", PathOf("to-fifo"));
+    fs::create_directory(PathOf("folder"));
+    Write(PathOf("regular"), "abc");
+    fs::create_symlink("regular", PathOf("to-regular"));
+    const std::string socketPath = "/tmp/qor-files-" + std::to_string(::getpid()) + ".sock";
+    ::unlink(socketPath.c_str());
+    const int socket = BindSocket(socketPath);
+    ASSERT_GE(socket, 0);
+    struct Case {
+        std::string path;
+        FileRead result;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {fifo, FileRead::NotRegular, "la source est un tube nomme (FIFO)"},
+        {PathOf("to-fifo"), FileRead::NotRegular, "la source est un tube nomme (FIFO)"},
+        {socketPath, FileRead::NotRegular, "la source est une socket"},
+        {"/dev/null", FileRead::NotRegular, "la source est un peripherique"},
+        {PathOf("folder"), FileRead::NotRegular, "la source est un dossier"},
+        {PathOf("to-regular"), FileRead::Done, ""},
+        {PathOf("missing"), FileRead::Unreadable, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        std::string bytes = "left over";
-        EXPECT_EQ(ReadFileBounded(c.path, 10, bytes), c.result);
-        EXPECT_EQ(bytes.size(), c.bytesRead);
+        // The read runs on its own thread, so that one that waited would fail the test rather
+        // than hang it: a writer opening the FIFO then lets it go.
+        std::string reason = "left over";
+        std::string bytes;
+        auto read =
+            std::async(std::launch::async, [&] { return ReadFileBounded(c.path, 100, bytes, &reason); });
+        if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << "the read waited";
+            const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            read.wait();
+            ::close(writer);
+        }
+        EXPECT_EQ(read.get(), c.result);
+        EXPECT_EQ(reason, c.reason);
+        EXPECT_EQ(bytes, c.result == FileRead::Done ? "abc" : "");
+
+        std::string intoReason;
+        char room[8];
+        std::size_t length = 0;
+        auto into = std::async(std::launch::async,
+                               [&] { return ReadFileInto(c.path, room, sizeof room, length, &intoReason); });
+        if (into.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << "the read waited";
+            const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            into.wait();
+            ::close(writer);
+        }
+        EXPECT_EQ(into.get(), c.result);
+        EXPECT_EQ(intoReason, c.reason);
     }
-    std::string bytes;
-    ASSERT_EQ(ReadFileBounded("/dev/zero", 200'000, bytes), FileRead::TooLarge);  // several pieces
-    EXPECT_EQ(bytes.size(), 200'001u);
+    EXPECT_TRUE(S_ISFIFO(Mode(fifo)));  // nothing was replaced or removed
+    ::close(socket);
+    ::unlink(socketPath.c_str());
 }
 
 TEST_F(FilesTest, TheReplacementKeepsPermissionBitsOwnerAndGroup) {
@@ -138,20 +230,6 @@ TEST_F(FilesTest, SymbolicLinksAreFollowedToTheFileTheyDesignate) {
     fs::create_symlink("loop1", PathOf("loop2"));
     EXPECT_EQ(ReplaceFileBytes(PathOf("loop1"), "x"),
               "Pb Ecriture fichier : trop de liens symboliques, rien n'est ecrit");
-}
-
-// A socket bound at `path`; -1 when the path is too long for one.
-int BindSocket(const std::string& path) {
-    sockaddr_un address{};
-    if (path.size() >= sizeof address.sun_path) return -1;
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 TEST_F(FilesTest, TargetsThatAreNotRegularFilesAreRefusedUntouched) {

@@ -61,6 +61,7 @@ TEST_F(FrequencyTest, CompileCurveFormulasRefusals) {
         {{"1", "1", "1", "1", "1"}, "Vous pouvez tracer 4 Courbes au maximum"},
         {{tooLong}, "Ligne Trop Longue"},
         {{std::string(300, '1')}, "Ligne Trop Longue"},
+        {{std::string(120'000, '1') + "/(p+1)"}, "Ligne Trop Longue"},  // never cut into a number
         {{""}, "Instruction Vide"},
         {{"1/(p+1)", "(p"}, Cp(" Courbe n°2:Mauvais Parenthesage")},
         {{"1", tooLong, "1"}, Cp(" Courbe n°2:Ligne Trop Longue")},

@@ -1,11 +1,21 @@
 // tests/storage/test_config_file.cpp — saving and loading the table, all or nothing, and the file
 // commands.
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -327,6 +337,139 @@ TEST_F(ConfigFileTest, FilesTooLargeAreRefused) {
     EXPECT_LT(AllocatedBytes, held - LineBufferCapacity + 1);
 }
 
+TEST_F(ConfigFileTest, LoadedValuesAreBoundedAndNamesFreeNamingTheLineAndTheValue) {
+    // Two transfers: A = 1/(p+1) on lines 3..12, B = 1 from line 13.
+    RunScript({"A=1/(p+1)", "B=1"});
+    const std::string two = Save();
+    ASSERT_EQ(SplitLines(two).at(12), "TRF(2).NOM : B");
+    const std::string line = "probleme de lecture / ecriture a la ligne ";
+    const std::string period = " : periode hors limites (1E-9 a 1E9 s) : ";
+    const std::string delay = " : retard hors limites (-1E9 a 1E9 s) : ";
+    struct Case {
+        std::string file;
+        std::string message;
+    };
+    const Case cases[] = {
+        {WithLine(ExampleFile, 6, "TRF(1).TECH : 0"), line + "6" + period + "0"},
+        {WithLine(ExampleFile, 6, "TRF(1).TECH : -0"), line + "6" + period + "0"},
+        {WithLine(ExampleFile, 6, "TRF(1).TECH : -1"), line + "6" + period + "-1"},
+        {WithLine(ExampleFile, 6, "TRF(1).TECH : 1e-300"), line + "6" + period + "1E-300"},
+        {WithLine(ExampleFile, 6, "TRF(1).TECH : 1e300"), line + "6" + period + "1E300"},
+        {WithLine(ExampleFile, 6, "TRF(1).TECH : 9.99999999999999E-0010"),
+         line + "6" + period + "9.99999999999999E-10"},
+        {WithLine(ExampleFile, 6, "TRF(1).TECH : 1.00000000000001E+0009"),
+         line + "6" + period + "1000000000.00001"},
+        {WithLine(ExampleFile, 7, "TRF(1).RETARD : 1e300"), line + "7" + delay + "1E300"},
+        {WithLine(ExampleFile, 7, "TRF(1).RETARD : -1e300"), line + "7" + delay + "-1E300"},
+        {WithLine(ExampleFile, 7, "TRF(1).RETARD : 1.1e9"), line + "7" + delay + "1100000000"},
+        {WithLine(ExampleFile, 3, "TRF(1).NOM : P"), line + "3 : nom reserve : P"},
+        {WithLine(ExampleFile, 3, "TRF(1).NOM : Z"), line + "3 : nom reserve : Z"},
+        {WithLine(ExampleFile, 3, "TRF(1).NOM : W"), line + "3 : nom reserve : W"},
+        {WithLine(ExampleFile, 3, "TRF(1).NOM : PI"), line + "3 : nom reserve : PI"},
+        {WithLine(two, 13, "TRF(2).NOM : A"), line + "13 : nom en double : A"},
+        {WithLine(WithLine(two, 16, "TRF(2).TECH : 0"), 13, "TRF(2).NOM : A"),
+         line + "13 : nom en double : A"},
+        {WithLine(two, 16, "TRF(2).TECH : 0"), line + "16" + period + "0"},
+    };
+    InitTransferTable();
+    RunScript(DefaultScript());
+    gTable.Kinds[2] = {2, 3, 0.25};
+    const TableSnapshot before = Snapshot();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(LoadConfigBytes(c.file, buffer), c.message);
+        EXPECT_TRUE(SameTable(Snapshot(), before));
+    }
+
+    // The bounds themselves, a negative delay (a quotient gives one), a name that merely
+    // contains a reserved one, and names differing in case all load.
+    const Case accepted[] = {
+        {WithLine(WithLine(ExampleFile, 6, "TRF(1).TECH : 1E-9"), 7, "TRF(1).RETARD : -1E9"), ""},
+        {WithLine(WithLine(ExampleFile, 6, "TRF(1).TECH : 1E9"), 7, "TRF(1).RETARD : 1E9"), ""},
+        {WithLine(ExampleFile, 7, "TRF(1).RETARD : -5"), ""},
+        {WithLine(ExampleFile, 3, "TRF(1).NOM : PID"), ""},
+        {WithLine(two, 13, "TRF(2).NOM : a"), ""},
+    };
+    for (const Case& c : accepted) {
+        SCOPED_TRACE(c.file.substr(0, 120));
+        EXPECT_EQ(LoadConfigBytes(c.file, buffer), "");
+    }
+}
+
+// A table whose delays come from formulas (a quotient subtracts delays) saves to a file that
+// loads again.
+TEST_F(ConfigFileTest, AFileTheSystemWroteAlwaysLoads) {
+    AddTransfer("G", {1, 1, 1.0}, 1e6, {1.0}, {1.0, 1.0});  // the inspector's largest delay
+    RunScript({"H=1/G", "K=G*G*G", "D=Z/(Z-0.5)"});
+    gTable.Kinds[1].period = 1e9;  // the conversion dialog's largest period
+    const TableSnapshot saved = Snapshot();
+    EXPECT_EQ(gTable.Transfers[2].delay, -1e6);
+    EXPECT_EQ(gTable.Transfers[3].delay, 3e6);
+    const std::string bytes = Save();
+    InitTransferTable();
+    ASSERT_EQ(LoadConfigBytes(bytes, buffer), "");
+    EXPECT_EQ(Snapshot().names, saved.names);
+    EXPECT_EQ(gTable.Transfers[2].delay, -1e6);
+    EXPECT_EQ(gTable.Kinds[1].period, 1e9);
+}
+
+// Runs `open` on its own thread: one that waited on the FIFO fails the test instead of hanging
+// it, a writer then letting it go.
+std::string WithoutWaiting(const std::string& fifo, const std::function<std::string()>& open) {
+    auto opening = std::async(std::launch::async, open);
+    if (opening.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "the opening waited";
+        const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        opening.wait();
+        ::close(writer);
+    }
+    return opening.get();
+}
+
+TEST_F(ConfigFileTest, OpeningWhatIsNotARegularFileIsRefusedAtOnceNamingIt) {
+    const std::string fifo = PathOf("fifo.Qo3");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directory(PathOf("folder.Qo3"));
+    const std::string socketPath = "/tmp/qor-storage-" + std::to_string(::getpid()) + ".Qo3";
+    ::unlink(socketPath.c_str());
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const std::string unreadable = "lecture fichier impossible ";
+    struct Case {
+        std::string path;
+        std::string message;
+    };
+    const Case cases[] = {
+        {fifo, unreadable + fifo + " : la source est un tube nomme (FIFO)"},
+        {socketPath, unreadable + socketPath + " : la source est une socket"},
+        {"/dev/null", unreadable + "/dev/null : la source est un peripherique"},
+        {"/dev/zero", unreadable + "/dev/zero : la source est un peripherique"},
+        {PathOf("folder.Qo3"), unreadable + PathOf("folder.Qo3") + " : la source est un dossier"},
+    };
+    RunScript(DefaultScript());
+    const TableSnapshot before = Snapshot();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        sink.errors.clear();
+        // The dialog's command, and the program's argument.
+        EXPECT_EQ(WithoutWaiting(fifo, [&] { return Ouvrir1Click(c.path); }), c.message);
+        EXPECT_EQ(WithoutWaiting(fifo, [&] { return OpenNamedConfigFile(c.path); }), c.message);
+        EXPECT_EQ(sink.errors, (std::vector<std::string>{c.message, c.message}));
+        EXPECT_TRUE(SameTable(Snapshot(), before));
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    ::close(socket);
+    ::unlink(socketPath.c_str());
+
+    // The name is shown in the encoding of the messages.
+    const std::string accented = PathOf("d\xC3\xA9j\xC3\xA0");
+    fs::create_directory(accented);
+    EXPECT_EQ(Ouvrir1Click(accented), unreadable + PathOf("d\xE9j\xE0") + " : la source est un dossier");
+}
+
 TEST_F(ConfigFileTest, SlotsAfterTheNewCountKeepTheirContent) {
     RunScript(DefaultScript());
     const TableSnapshot before = Snapshot();
@@ -344,13 +487,21 @@ TEST_F(ConfigFileTest, SaveRefusesWhatWouldNotReadBackAndWritesNothing) {
     const std::string path = PathOf("former.Qo3");
     WriteFileBytes(path, "former content");
     const std::string tooLong(MaxWrittenLineText - std::string("TRF(1).NOM : ").size() + 1, 'N');
+    const std::string outOfBounds =
+        "Valeur infinie, indefinie ou hors limites dans le transfert G, rien n'est enregistre";
     struct Case {
         const char* what;
         std::string name;
         double coefficient;
         std::string message;
+        double delay = 0.0;
+        double period = 1.0;
     };
     const Case cases[] = {
+        {"delay beyond 1E9 s", "G", 1.0, outOfBounds, 1.5e9},
+        {"delay below -1E9 s", "G", 1.0, outOfBounds, -1.5e9},
+        {"period below 1E-9 s", "G", 1.0, outOfBounds, 0.0, 5e-10},
+        {"period beyond 1E9 s", "G", 1.0, outOfBounds, 0.0, 2e9},
         {"name too long", tooLong, 1.0,
          "Nom de transfert trop long pour le fichier, rien n'est enregistre : " + tooLong},
         {"name with a carriage return", "A\rB", 1.0,
@@ -368,7 +519,7 @@ TEST_F(ConfigFileTest, SaveRefusesWhatWouldNotReadBackAndWritesNothing) {
         InitTransferTable();
         sink.errors.clear();
         AddTransfer("OK", {}, 0.0, {1.0}, {1.0});
-        AddTransfer(c.name, {}, 0.0, {1.0, c.coefficient}, {1.0});
+        AddTransfer(c.name, {1, 1, c.period}, c.delay, {1.0, c.coefficient}, {1.0});
         EXPECT_EQ(Fermer1Click(path), c.message);
         EXPECT_EQ(sink.errors, std::vector<std::string>{c.message.substr(0, 255)});
         EXPECT_EQ(ReadFileBytes(path), "former content");
@@ -389,9 +540,12 @@ TEST_F(ConfigFileTest, TheFileCommands) {
     EXPECT_TRUE(sink.errors.empty());
     EXPECT_TRUE(SameTable(Snapshot(), before));
 
-    EXPECT_EQ(Ouvrir1Click(dir.string()), "lecture fichier impossible");
-    EXPECT_EQ(Fermer1Click(PathOf("no-such-folder/t.Qo3")), "Pb Ecriture fichier");
-    EXPECT_EQ(sink.errors, (std::vector<std::string>{"lecture fichier impossible", "Pb Ecriture fichier"}));
+    const std::string folderRefusal =
+        "lecture fichier impossible " + dir.string() + " : la source est un dossier";
+    const std::string writeFailure = "Pb Ecriture fichier " + PathOf("no-such-folder/t.Qo3");
+    EXPECT_EQ(Ouvrir1Click(dir.string()), folderRefusal);
+    EXPECT_EQ(Fermer1Click(PathOf("no-such-folder/t.Qo3")), writeFailure);
+    EXPECT_EQ(sink.errors, (std::vector<std::string>{folderRefusal, writeFailure}));
     EXPECT_TRUE(SameTable(Snapshot(), before));
 
     const std::string bad = PathOf("bad.Qo3");
@@ -408,7 +562,7 @@ TEST_F(ConfigFileTest, TheFileCommands) {
 
     const std::string huge = PathOf("huge.Qo3");
     WriteFileBytes(huge, std::string(8'000'000, 'x'));
-    EXPECT_EQ(Ouvrir1Click(huge), "Fichier Trop Volumineux");
+    EXPECT_EQ(Ouvrir1Click(huge), "Fichier Trop Volumineux : " + huge);
     EXPECT_TRUE(gConfigFiles.buffer.bytes.IsNull());
 }
 

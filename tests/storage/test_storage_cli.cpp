@@ -89,8 +89,23 @@ TEST_F(StorageCliTest, AFailedLoadStopsTheRunAndKeepsTheTable) {
         {"missing file", PathOf("absent.Qo3"),
          "Fichier de configuration introuvable : " + PathOf("absent.Qo3") + "\n"},
         {"unreadable line", PathOf("bad.Qo3"), "probleme de lecture / ecriture a la ligne 3\n"},
-        {"a folder", dir.string(), "lecture fichier impossible\n"},
+        {"a folder", dir.string(),
+         "lecture fichier impossible " + dir.string() + " : la source est un dossier\n"},
+        {"a FIFO without a writer", PathOf("fifo.Qo3"),
+         "lecture fichier impossible " + PathOf("fifo.Qo3") + " : la source est un tube nomme (FIFO)\n"},
+        {"a device", "/dev/null", "lecture fichier impossible /dev/null : la source est un peripherique\n"},
+        {"a period of 0", PathOf("period0.Qo3"),
+         "probleme de lecture / ecriture a la ligne 6 : periode hors limites (1E-9 a 1E9 s) : 0\n"},
+        {"a transfer named P", PathOf("p.Qo3"),
+         "probleme de lecture / ecriture a la ligne 3 : nom reserve : P\n"},
     };
+    ASSERT_EQ(::mkfifo(PathOf("fifo.Qo3").c_str(), 0600), 0);
+    std::string period0 = ExampleFile;
+    period0.replace(period0.find(" 1.00000000000000E+0000"), 23, "0");
+    std::ofstream(dir / "period0.Qo3", std::ios::binary) << period0;
+    std::string named = ExampleFile;
+    named.replace(named.find("NOM : G"), 7, "NOM : P");
+    std::ofstream(dir / "p.Qo3", std::ios::binary) << named;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(Run({"run", "--line", "K=1", "--load", c.file, "--line", "X=2", "--save",
@@ -103,9 +118,28 @@ TEST_F(StorageCliTest, AFailedLoadStopsTheRunAndKeepsTheTable) {
     }
 }
 
+// A period of 0 once made the time responses fail with a floating-point fault: the file is now
+// refused, and the curves are drawn from the table as it was.
+TEST_F(StorageCliTest, TimeOnAFileWithAPeriodOfZeroIsRefusedAtTheLoad) {
+    std::string period0 =
+        "VERSION QOR :1\r\nNOMBRE DE TRANSFERTS :1\r\nTRF(1).NOM : D\r\nTRF(1).TYPE DE TRANSFERT : 2\r\n"
+        "TRF(1).TYPE DE TRANSFORMATION : 1\r\nTRF(1).TECH : 0\r\nTRF(1).RETARD : 0\r\n"
+        "TRF(1).ORDRE NUM : 1\r\nTRF(1).Num(0) : 0\r\nTRF(1).Num(1) : 1\r\nTRF(1).ORDRE DEN : 1\r\n"
+        "TRF(1).Den(0) : 1\r\nTRF(1).Den(1) : -0.5\r\n";
+    std::ofstream(dir / "d.Qo3", std::ios::binary) << period0;
+    EXPECT_EQ(Run({"time", "--load", PathOf("d.Qo3"), "D"}), 1);
+    EXPECT_EQ(err, "probleme de lecture / ecriture a la ligne 6 : periode hors limites (1E-9 a 1E9 s) : 0\n");
+    EXPECT_EQ(out, "");
+    // The same file with a period the inspector accepts draws its curve.
+    period0.replace(period0.find("TECH : 0"), 8, "TECH : 0.1");
+    std::ofstream(dir / "d.Qo3", std::ios::binary) << period0;
+    EXPECT_EQ(Run({"time", "--load", PathOf("d.Qo3"), "D"}), 0) << err;
+    EXPECT_EQ(err, "");
+}
+
 TEST_F(StorageCliTest, AFailedSaveIsARefusal) {
     EXPECT_EQ(Run({"run", "--line", "G=1", "--save", PathOf("no-such-folder/f.Qo3"), "--json"}), 1);
-    EXPECT_EQ(err, "Pb Ecriture fichier\n");
+    EXPECT_EQ(err, "Pb Ecriture fichier " + PathOf("no-such-folder/f.Qo3") + "\n");
     EXPECT_NE(out.find("\"G\""), std::string::npos);  // printed all the same
 
     EXPECT_EQ(Run({"run", "--line", "G=(", "--save", PathOf("skipped.Qo3")}), 1);
@@ -128,10 +162,12 @@ TEST_F(StorageCliTest, SaveRefusesWhatIsNotARegularFile) {
     const std::string fifo = PathOf("fifo.Qo3");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_EQ(Run({"run", "--line", "G=1", "--save", fifo}), 1);
-    EXPECT_EQ(err, "Pb Ecriture fichier : la destination est un tube nomme (FIFO), rien n'est ecrit\n");
+    EXPECT_EQ(err, "Pb Ecriture fichier " + fifo +
+                       " : la destination est un tube nomme (FIFO), rien n'est ecrit\n");
     EXPECT_TRUE(fs::is_fifo(fifo));
     EXPECT_EQ(Run({"run", "--line", "G=1", "--save", dir.string()}), 1);
-    EXPECT_EQ(err, "Pb Ecriture fichier : la destination est un dossier, rien n'est ecrit\n");
+    EXPECT_EQ(err,
+              "Pb Ecriture fichier " + dir.string() + " : la destination est un dossier, rien n'est ecrit\n");
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include "core/Memory.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/FicheDiscCont.h"
@@ -247,6 +249,28 @@ private slots:
         dialogs.fileAnswer.reset();  // cancelled: nothing happens
         test::Find<QAction>(w, "Ouvrir1")->trigger();
         QCOMPARE(gTable.Count, 2);
+    }
+
+    // A named pipe nobody writes to is refused at once, from the dialog and at start, and the
+    // window goes on answering.
+    void aNamedPipeIsRefusedWithoutWaiting() {
+        QTemporaryDir folder;
+        const QString fifo = folder.filePath(QStringLiteral("tube.Qo3"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        runScript(QStringLiteral("G=1/p"));
+        const std::string refusal =
+            "lecture fichier impossible " + FromQt(fifo) + " : la source est un tube nomme (FIFO)";
+        dialogs.fileAnswer = fifo;
+        QElapsedTimer clock;
+        clock.start();
+        test::Find<QAction>(w, "Ouvrir1")->trigger();
+        w->OpenAtStart(fifo);
+        QVERIFY2(clock.elapsed() < 5000, "the pipe was waited on");
+        QCOMPARE(sink.errors, (std::vector<std::string>{refusal, refusal}));
+        QCOMPARE(gTable.Count, 1);
+        test::Find<QAction>(w, "Saisie")->trigger();
+        QVERIFY(test::Find<QFrame>(w, "PanelSaisie")->isVisible());
+        QCOMPARE(ComboItems(*test::Find<QComboBox>(w, "BoxTransfert")), QStringList{"G"});
     }
 
     void aFileThatDoesNotLoadLeavesTheTable() {
