@@ -122,7 +122,8 @@ TEST_F(PinnedOutputTest, PicturePixelsAreUnchanged) {
         args.insert(args.begin() + 1, more.begin(), more.end());
         return args;
     };
-    const std::vector<std::string> large = {"--size", "1050x620"};
+    // Twice the design size, drawn at scale 1 as before pictures were scaled with their size.
+    const std::vector<std::string> large = {"--size", "1050x620", "--scale", "1"};
     const auto big = [&](std::vector<std::string> args) {
         args.insert(args.begin() + 1, large.begin(), large.end());
         return with(std::move(args));

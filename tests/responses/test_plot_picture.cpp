@@ -223,8 +223,8 @@ TEST_F(PlotPictureTest, CsvAndPngFailingMidwayLeaveTheFormerFiles) {
     const FrequencyOutcome outcome = OkFreqClick(FrequencyRequest{});
     ASSERT_EQ(outcome.message, "");
     const PictureOptions picture;
-    const PictureExport exportPicture = [&](const std::string& path, ChunkWriter write) {
-        return ExportFrequencyPicture(outcome, picture, path, write);
+    const PictureExport exportPicture = [&](PictureFormats formats, PictureBytes& bytes) {
+        return RenderFrequencyPictures(outcome, picture, formats, bytes);
     };
     const auto writeCsv = [](std::ostream& out) { out << std::string(100'000, 'c'); };
     std::istringstream in;
