@@ -93,25 +93,13 @@ void RasterCanvas::LineTo(int x, int y) {
           std::max(y0, y) + 1LL + lines);
     const long long adx = std::llabs(static_cast<long long>(x) - x0);
     const long long ady = std::llabs(static_cast<long long>(y) - y0);
-    const bool majorIsX = adx >= ady;
+    // The w lines of a wide pen take the same steps, shifted along the minor axis: one walk draws
+    // them all.
     if (pen.style == PenStyle::Solid) {
-        for (int k = 0; k < lines; ++k) {
-            if (majorIsX) {
-                DrawThinLine(x0, y0 + k, x, y + k);
-            } else {
-                DrawThinLine(x0 + k, y0, x + k, y);
-            }
-        }
+        DrawThinLine(x0, y0, x, y, lines);
         return;
     }
-    const std::vector<bool> mask = PatternMask(pen.style, lines);
-    for (int k = 0; k < lines; ++k) {
-        if (majorIsX) {
-            DrawPatternedLine(x0, y0 + k, x, y + k, mask, patternPosition);
-        } else {
-            DrawPatternedLine(x0 + k, y0, x + k, y, mask, patternPosition);
-        }
-    }
+    DrawPatternedLine(x0, y0, x, y, lines, PatternMask(pen.style, lines), patternPosition);
     patternPosition += std::max(adx, ady);
 }
 
@@ -127,6 +115,27 @@ void WalkLine(std::uint32_t* pixels, long long stride, long long major, int majo
             std::uint32_t& pixel = MajorIsX ? pixels[minor * stride + major] : pixels[major * stride + minor];
             pixel = Invert ? (~pixel & ColorMask) : value;
         }
+        major += majorStep;
+        remainder += twoMinor;
+        if (remainder >= twoMajor) {
+            remainder -= twoMajor;
+            minor += minorStep;
+        }
+    }
+}
+
+// The same loop for `lines` lines side by side: at each step the pixels minor..minor + lines - 1.
+template <bool MajorIsX, bool Invert>
+void WalkWideLine(std::uint32_t* pixels, long long stride, long long major, int majorStep, long long minor,
+                  int minorStep, long long minorSize, long long steps, long long remainder,
+                  long long twoMinor, long long twoMajor, std::uint32_t value, int lines) {
+    const long long minorStride = MajorIsX ? stride : 1;
+    for (long long i = 0; i < steps; ++i) {
+        const long long from = std::max(minor, 0LL);
+        const long long to = std::min(minor + lines, minorSize);
+        std::uint32_t* pixel = MajorIsX ? pixels + from * stride + major : pixels + major * stride + from;
+        for (long long m = from; m < to; ++m, pixel += minorStride)
+            *pixel = Invert ? (~*pixel & ColorMask) : value;
         major += majorStep;
         remainder += twoMinor;
         if (remainder >= twoMajor) {
@@ -227,13 +236,27 @@ std::vector<bool> RasterCanvas::PatternMask(PenStyle style, int width) {
     return mask;
 }
 
-void RasterCanvas::DrawThinLine(int x0, int y0, int x1, int y1) {
+void RasterCanvas::DrawThinLine(int x0, int y0, int x1, int y1, int lines) {
     LineSteps s;
     if (!PlaceLine(x0, y0, x1, y1, width, height, s)) return;
     std::uint32_t* data = pixels.data();
     const std::uint32_t value = pen.color.value & ColorMask;
     const long long stride = width;
     const bool invert = pen.mode == PenMode::Invert;
+    if (lines > 1) {
+        if (s.majorIsX) {
+            (invert ? WalkWideLine<true, true>
+                    : WalkWideLine<true, false>)(data, stride, s.major, s.majorStep, s.minor, s.minorStep,
+                                                 s.minorSize, s.steps, s.remainder, s.twoMinor, s.twoMajor,
+                                                 value, lines);
+        } else {
+            (invert ? WalkWideLine<false, true>
+                    : WalkWideLine<false, false>)(data, stride, s.major, s.majorStep, s.minor, s.minorStep,
+                                                  s.minorSize, s.steps, s.remainder, s.twoMinor, s.twoMajor,
+                                                  value, lines);
+        }
+        return;
+    }
     if (s.majorIsX) {
         (invert ? WalkLine<true, true> : WalkLine<true, false>)(data, stride, s.major, s.majorStep, s.minor,
                                                                 s.minorStep, s.minorSize, s.steps,
@@ -245,7 +268,7 @@ void RasterCanvas::DrawThinLine(int x0, int y0, int x1, int y1) {
     }
 }
 
-void RasterCanvas::DrawPatternedLine(int x0, int y0, int x1, int y1, const std::vector<bool>& mask,
+void RasterCanvas::DrawPatternedLine(int x0, int y0, int x1, int y1, int lines, const std::vector<bool>& mask,
                                      long long start) {
     LineSteps s;
     if (!PlaceLine(x0, y0, x1, y1, width, height, s)) return;
@@ -255,10 +278,13 @@ void RasterCanvas::DrawPatternedLine(int x0, int y0, int x1, int y1, const std::
     const std::uint32_t value = pen.color.value & ColorMask;
     const auto stride = static_cast<long long>(width);
     for (long long i = 0; i < s.steps; ++i) {
-        if (mask[static_cast<std::size_t>(position)] && s.minor >= 0 && s.minor < s.minorSize) {
-            const long long index = s.majorIsX ? s.minor * stride + s.major : s.major * stride + s.minor;
-            std::uint32_t& pixel = pixels[static_cast<std::size_t>(index)];
-            pixel = invert ? (~pixel & ColorMask) : value;
+        if (mask[static_cast<std::size_t>(position)]) {
+            const long long to = std::min(s.minor + lines, s.minorSize);
+            for (long long m = std::max(s.minor, 0LL); m < to; ++m) {
+                const long long index = s.majorIsX ? m * stride + s.major : s.major * stride + m;
+                std::uint32_t& pixel = pixels[static_cast<std::size_t>(index)];
+                pixel = invert ? (~pixel & ColorMask) : value;
+            }
         }
         if (++position == period) position = 0;
         s.major += s.majorStep;

@@ -105,8 +105,9 @@ public:
     virtual void SetPixel(int x, int y, Rgb color) = 0;
     virtual void LineTo(int x, int y) = 0;
     virtual void FillRect(int left, int top, int right, int bottom) = 0;
-    // Draws the glyphs of the run as dots of the dot font with SetPixel: each lit dot a
-    // scale x scale square, nothing tested against the paint area (the run is already cut to it).
+    // Draws the glyphs of the run as dots of the dot font, each lit dot a scale x scale square:
+    // SetPixel at scale 1, FillRect with a brush of the run's colour otherwise (the brush is given
+    // back). Nothing is tested against the paint area: the run is already cut to it.
     virtual void DrawText(const TextRun& run);
 
     void MoveTo(int x, int y) {
@@ -160,16 +161,18 @@ public:
     void Clear(Rgb background);
 
 private:
-    // One one-pixel line from (x0, y0) to (x1, y1) without its end pixel, in the pen's mode.
-    void DrawThinLine(int x0, int y0, int x1, int y1);
+    // `lines` one-pixel lines from (x0, y0) to (x1, y1) without their end pixel, in the pen's mode,
+    // the k-th shifted k pixels along the minor axis towards increasing coordinates.
+    void DrawThinLine(int x0, int y0, int x1, int y1, int lines);
     // Columns x0..x1-1 of rows y0..y1-1 (clipped to the surface) may no longer hold the colour
     // of the last Clear or Resize.
     void Touch(long long x0, long long y0, long long x1, long long y1);
     // One flag per pixel of a period of the style's pattern at the pen width; {true} for Solid.
     [[nodiscard]] static std::vector<bool> PatternMask(PenStyle style, int width);
-    // DrawThinLine for a patterned pen: pixel i of the line is drawn when pattern position
+    // DrawThinLine for a patterned pen: step i of the lines is drawn when pattern position
     // `start + i` falls in a drawn length of `mask` (one flag per pixel of a period).
-    void DrawPatternedLine(int x0, int y0, int x1, int y1, const std::vector<bool>& mask, long long start);
+    void DrawPatternedLine(int x0, int y0, int x1, int y1, int lines, const std::vector<bool>& mask,
+                           long long start);
 
     // Every pixel outside the rectangle [dirtyLeft, dirtyRight) x [dirtyTop, dirtyBottom) holds
     // uniformColor, so that filling an untouched rectangle with that colour can be skipped.

@@ -133,7 +133,8 @@ void SetTextLayout(std::int32_t horizontal, std::int32_t vertical, std::int32_t 
 
 namespace {
 
-// The dots of one glyph whose cell starts at (x, y), each a scale x scale square.
+// The dots of one glyph whose cell starts at (x, y): pixels of `color` at scale 1, otherwise
+// scale x scale squares filled with the surface's brush (which the caller sets to that colour).
 void DrawGlyphDots(Canvas& surface, int x, int y, Rgb color, std::int32_t direction, char character,
                    int scale) {
     const auto& columns = GlyphTable[static_cast<std::size_t>(GlyphIndex(character))];
@@ -152,11 +153,8 @@ void DrawGlyphDots(Canvas& surface, int x, int y, Rgb color, std::int32_t direct
                                                        : r;
             if (scale == 1) {
                 surface.SetPixel(x + dx, y + dy, color);
-                continue;
-            }
-            for (int i = 0; i < scale; ++i) {
-                for (int j = 0; j < scale; ++j)
-                    surface.SetPixel(x + dx * scale + j, y + dy * scale + i, color);
+            } else {
+                surface.FillRect(x + dx * scale, y + dy * scale, x + (dx + 1) * scale, y + (dy + 1) * scale);
             }
         }
     }
@@ -173,6 +171,8 @@ bool GlyphFits(int x, int y, int scale) {
 void Canvas::DrawText(const TextRun& run) {
     const int scale = std::max(run.scale, 1);
     const int advance = 7 * scale;
+    const Brush saved = brush;
+    brush = Brush{run.color, BrushStyle::Solid};
     int x = run.x;
     int y = run.y;
     for (const char character : run.text) {
@@ -184,6 +184,7 @@ void Canvas::DrawText(const TextRun& run) {
             default: x += advance; break;
         }
     }
+    brush = saved;
 }
 
 void DrawGlyph(Canvas& surface, int x, int y, Rgb color, std::int32_t direction, char character) {

@@ -187,7 +187,10 @@ public:
     [[nodiscard]] int Height() const override { return raster.Height(); }
     void SetPixel(int x, int y, Rgb color) override { raster.SetPixel(x, y, color); }
     void LineTo(int, int) override {}
-    void FillRect(int, int, int, int) override {}
+    void FillRect(int left, int top, int right, int bottom) override {
+        raster.SetBrush(brush);
+        raster.FillRect(left, top, right, bottom);
+    }
     void DrawText(const TextRun& run) override {
         runs.push_back(std::string(run.text));
         Canvas::DrawText(run);
