@@ -1,5 +1,7 @@
 // Raster surface: lines without their end pixel, pen widths, patterns, invert mode, fills and
 // clipping.
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -163,6 +165,36 @@ TEST_F(CanvasTest, PatternsRunOnAcrossSegmentsAndRestartAfterAMove) {
     inverted.LineTo(7, 0);
     EXPECT_EQ(Row(inverted, 0, 8), "#..#..#.");
     EXPECT_EQ(inverted.Pixel(3, 0), ColorBlack);
+}
+
+// A pen of width w draws what w one-pixel lines side by side draw, shifted 0..w-1 pixels along the
+// minor axis, clipped at the edges, in both modes.
+TEST_F(CanvasTest, WidePenIsItsLinesSideBySide) {
+    struct Case {
+        int x0, y0, x1, y1;
+    };
+    const Case cases[] = {{1, 1, 17, 6}, {3, 18, 5, -2}, {-4, 17, 21, 19}, {18, -3, 19, 20}, {0, 0, 19, 19}};
+    for (const PenMode mode : {PenMode::Copy, PenMode::Invert}) {
+        for (const int width : {2, 3, 5}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(testing::Message()
+                             << c.x0 << "," << c.y0 << " -> " << c.x1 << "," << c.y1 << " x" << width
+                             << (mode == PenMode::Invert ? " inverted" : ""));
+                RasterCanvas wide(20, 20);
+                wide.SetPen(Pen{ColorBlue, width, PenStyle::Solid, mode});
+                wide.MoveTo(c.x0, c.y0);
+                wide.LineTo(c.x1, c.y1);
+                const bool majorIsX = std::abs(c.x1 - c.x0) >= std::abs(c.y1 - c.y0);
+                RasterCanvas thin(20, 20);
+                thin.SetPen(Pen{ColorBlue, 1, PenStyle::Solid, mode});
+                for (int k = 0; k < width; ++k) {
+                    thin.MoveTo(c.x0 + (majorIsX ? 0 : k), c.y0 + (majorIsX ? k : 0));
+                    thin.LineTo(c.x1 + (majorIsX ? 0 : k), c.y1 + (majorIsX ? k : 0));
+                }
+                EXPECT_EQ(wide.Pixels(), thin.Pixels());
+            }
+        }
+    }
 }
 
 TEST_F(CanvasTest, InvertModeComplementsAndDrawingTwiceRestores) {
