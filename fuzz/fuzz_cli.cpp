@@ -1,8 +1,8 @@
 // Fuzz target: qor-cli's command line, in-process through RunCli, one argument a line. The value
-// of every option that names a file (--script, --load, --save, --csv, --png, --design,
-// --results, given apart or as --option=value) is replaced by one of a few names in a sandbox
-// folder, chosen by the value's first byte: a script, a configuration file, a design script, a
-// folder, a missing file and two outputs. The run must end with status 0, 1 or 2 (70, an
+// of every option that names a file (--script, --load, --save, --csv, --png, --svg, --pdf,
+// --design, --results, given apart or as --option=value) is replaced by one of a few names in a
+// sandbox folder, chosen by the value's first byte: a script, a configuration file, a design
+// script, a folder, a missing file and four outputs; "-", the standard output, stays as it is. The run must end with status 0, 1 or 2 (70, an
 // internal fault, is a finding), never crash, and give back every counted byte.
 #include <unistd.h>
 
@@ -30,10 +30,10 @@ constexpr std::size_t MostArguments = 32;
 // Larger pictures take the same paths, only slower.
 constexpr int LargestFuzzedArea = 400 * 300;
 
-constexpr std::string_view FileOptions[] = {"--script", "--load",   "--save",   "--csv",
-                                            "--png",    "--design", "--results"};
-constexpr const char* SandboxNames[] = {"script.txt", "config.Qo3", "design.txt", "folder",
-                                        "missing",    "out.csv",    "out.png"};
+constexpr std::string_view FileOptions[] = {"--script", "--load", "--save",   "--csv",    "--png",
+                                            "--svg",    "--pdf",  "--design", "--results"};
+constexpr const char* SandboxNames[] = {"script.txt", "config.Qo3", "design.txt", "folder", "missing",
+                                        "out.csv",    "out.png",    "out.svg",    "out.pdf"};
 
 const fs::path& Sandbox() {
     // Never destroyed, so that the removal when the fuzzer ends (its time or run count used up)
@@ -71,6 +71,7 @@ void PrepareSandbox() {
 }
 
 std::string SandboxPath(std::string_view value) {
+    if (value == "-") return std::string(value);
     const std::size_t pick = value.empty() ? 0 : static_cast<unsigned char>(value[0]);
     return (Sandbox() / SandboxNames[pick % std::size(SandboxNames)]).string();
 }

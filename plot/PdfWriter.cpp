@@ -10,6 +10,26 @@
 
 #include "plot/DotFont.h"
 
+// Cairo asks fontconfig for the monospaced font; fontconfig keeps its configuration for the rest
+// of the process, some of it without a pointer LeakSanitizer can find, a few hundred bytes once
+// whatever the number of documents. Under AddressSanitizer that is not reported as a leak.
+#if defined(__SANITIZE_ADDRESS__)
+#define QOR_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QOR_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifdef QOR_ADDRESS_SANITIZER
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+// Without the summary of the suppressions used, which would end every run's stderr.
+extern "C" const char* __lsan_default_options() {
+    return "print_suppressions=0";
+}
+#endif
+
 namespace qor {
 namespace {
 
