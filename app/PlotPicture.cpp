@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "core/Text.h"
+#include "plot/PdfWriter.h"
 #include "plot/PngWriter.h"
+#include "plot/VectorCanvas.h"
 #include "responses/FrequencyPlot.h"
 #include "responses/TimePlot.h"
 
@@ -34,19 +36,55 @@ int ClientExtent(int wanted, double relLow, double relHigh, bool horizontal) {
     return guess;
 }
 
-std::string ShowAndWrite(ShownPlot plotMode, PlotContent contentIndicator, bool xScaleEnabled,
-                         bool yScaleEnabled, const PictureOptions& options, const std::string& path,
-                         ChunkWriter write) {
+void RepaintFrequency(Canvas& paintBox) {
+    const FrequencyResults& r = gFrequencyResults;
+    RepaintFrequencyPlot(paintBox, r.plotType, r.pointCount, gPlotWindow.zoomRequest.zoomed, r.curveCount);
+}
+
+void RepaintTime(Canvas& paintBox) {
+    const TimeResults& r = gTimeResults;
+    (void)DrawTimePlot(paintBox, r.curves, r.counts, gPlotWindow.zoomRequest.zoomed, r.kinds, r.curveCount);
+}
+
+// Shows the window after a command as the main window does, and encodes its picture in each format.
+std::string ShowAndRender(ShownPlot plotMode, PlotContent contentIndicator, bool xScaleEnabled,
+                          bool yScaleEnabled, const PictureOptions& options, PictureFormats formats,
+                          PictureBytes& bytes) {
     gPlotWindow.PlotMode = plotMode;
     gPlotWindow.contentIndicator = contentIndicator;
     gPlotWindow.xScaleItemEnabled = xScaleEnabled;
     gPlotWindow.yScaleItemEnabled = yScaleEnabled;
     PlotWindow window;
     InstallPlotRepaints(window);
-    const bool shown = RenderPlotWindow(window, options);
+    bool drawn = RenderPlotWindow(window, options);
+    if (drawn && formats.png) {
+        // The paint box itself when it is what was asked for, so that the file is what the window shows.
+        const PictureStyle& style = options.style;
+        const bool asShown = style.scale == 0 && !style.blackAndWhite;
+        bytes.png =
+            asShown ? EncodePng(window.PaintBox1()) : CurrentPlotPng(options.width, options.height, style);
+        drawn = !bytes.png.empty();
+    }
+    if (drawn && formats.svg) {
+        bytes.svg = CurrentPlotSvg(options.width, options.height, options.style);
+        drawn = !bytes.svg.empty();
+    }
+    if (drawn && formats.pdf) {
+        bytes.pdf = CurrentPlotPdf(options.width, options.height, options.style);
+        drawn = !bytes.pdf.empty();
+    }
     gPlotWindow.PlotMode = ShownPlot::None;
-    if (!shown) return std::string(WriteFailureText);
-    return WritePngFile(window.PaintBox1(), path, write);
+    return drawn ? std::string() : std::string(WriteFailureText);
+}
+
+std::string ShowAndWrite(ShownPlot plotMode, PlotContent contentIndicator, bool xScaleEnabled,
+                         bool yScaleEnabled, const PictureOptions& options, const std::string& path,
+                         ChunkWriter write) {
+    PictureBytes bytes;
+    const std::string message = ShowAndRender(plotMode, contentIndicator, xScaleEnabled, yScaleEnabled,
+                                              options, PictureFormats{.png = true}, bytes);
+    if (!message.empty() || path.empty()) return std::string(WriteFailureText);
+    return ReplaceFileBytes(path, bytes.png, write);
 }
 
 bool ReadSide(std::string_view text, int& side) {
@@ -70,16 +108,70 @@ std::vector<std::string_view> SplitFields(std::string_view text, char separator)
 }  // namespace
 
 void InstallPlotRepaints(PlotWindow& window) {
-    window.SetRepaint(ShownPlot::Frequency, [](Canvas& paintBox) {
-        const FrequencyResults& r = gFrequencyResults;
-        RepaintFrequencyPlot(paintBox, r.plotType, r.pointCount, gPlotWindow.zoomRequest.zoomed,
-                             r.curveCount);
-    });
-    window.SetRepaint(ShownPlot::Time, [](Canvas& paintBox) {
-        const TimeResults& r = gTimeResults;
-        (void)DrawTimePlot(paintBox, r.curves, r.counts, gPlotWindow.zoomRequest.zoomed, r.kinds,
-                           r.curveCount);
-    });
+    window.SetRepaint(ShownPlot::Frequency, RepaintFrequency);
+    window.SetRepaint(ShownPlot::Time, RepaintTime);
+}
+
+bool DrawCurrentPlot(Canvas& surface, const PictureStyle& style) {
+    const ShownPlot mode = gPlotWindow.PlotMode;
+    if (mode != ShownPlot::Frequency && mode != ShownPlot::Time) return false;
+    const std::optional<GraphState> first = gPlotWindow.firstGraph;
+    const std::optional<GraphState> second = gPlotWindow.secondGraph;
+    const std::int32_t scaleBefore = gPlot.pictureScale;
+    const bool monoBefore = gPlot.blackAndWhite;
+    gPlot.pictureScale = style.scale;
+    gPlot.blackAndWhite = style.blackAndWhite;
+    if (mode == ShownPlot::Frequency) {
+        RepaintFrequency(surface);
+    } else {
+        RepaintTime(surface);
+    }
+    gPlot.pictureScale = scaleBefore;
+    gPlot.blackAndWhite = monoBefore;
+    gPlotWindow.firstGraph = first;
+    gPlotWindow.secondGraph = second;
+    return true;
+}
+
+namespace {
+
+// The picture on the finer grid of the vector formats; its scale, 0 when nothing was drawn.
+int DrawVectorPicture(VectorCanvas& picture, int width, int height, const PictureStyle& style) {
+    PictureStyle finer = style;
+    finer.scale = VectorGridFactor * PictureScale(width, height, style.scale);
+    return DrawCurrentPlot(picture, finer) ? finer.scale : 0;
+}
+
+}  // namespace
+
+std::string CurrentPlotSvg(int width, int height, const PictureStyle& style) {
+    VectorCanvas picture(VectorGridFactor * width, VectorGridFactor * height);
+    const int scale = DrawVectorPicture(picture, width, height, style);
+    return scale == 0 ? std::string() : EncodeSvg(picture, scale);
+}
+
+std::string CurrentPlotPdf(int width, int height, const PictureStyle& style) {
+    VectorCanvas picture(VectorGridFactor * width, VectorGridFactor * height);
+    const int scale = DrawVectorPicture(picture, width, height, style);
+    return scale == 0 ? std::string() : EncodePdf(picture, scale);
+}
+
+std::string CurrentPlotPng(int width, int height, const PictureStyle& style) {
+    RasterCanvas picture(width, height);
+    if (!DrawCurrentPlot(picture, style)) return {};
+    return EncodePng(picture);
+}
+
+std::string RenderFrequencyPictures(const FrequencyOutcome& outcome, const PictureOptions& options,
+                                    PictureFormats formats, PictureBytes& bytes) {
+    return ShowAndRender(ShownPlot::Frequency, outcome.contentIndicator, outcome.xScaleEnabled,
+                         outcome.yScaleEnabled, options, formats, bytes);
+}
+
+std::string RenderTimePictures(const TimeOutcome& outcome, const PictureOptions& options,
+                               PictureFormats formats, PictureBytes& bytes) {
+    return ShowAndRender(ShownPlot::Time, outcome.contentIndicator, outcome.xScaleEnabled,
+                         outcome.yScaleEnabled, options, formats, bytes);
 }
 
 ControlPlace ClientAreaForPaintBox(int width, int height) {

@@ -21,9 +21,20 @@ inline constexpr int DefaultPictureHeight = 310;
 inline constexpr int MinPictureSide = 5;
 inline constexpr int MaxPictureSide = 4096;
 
+// How a picture of the current plot is drawn, beyond its size.
+struct PictureStyle {
+    // The whole factor of its text and line widths: 0 for AutomaticPictureScale of the picture's
+    // size (what the window shows at that size), 1..MaxPictureScale to impose one.
+    int scale = 0;
+    // The library's black-and-white mode: curves, text and legend black, curves 2..4 dashed,
+    // dotted and dash-dotted, the legend with samples of the lines.
+    bool blackAndWhite = false;
+};
+
 struct PictureOptions {
     int width = DefaultPictureWidth;  // of the paint box, pixels
     int height = DefaultPictureHeight;
+    PictureStyle style;
     // When present, the zoomed view the window shows after a drag giving these values: X and Y
     // in the data units of graph `subPlot` (Bode: X in ln(rad/s), sub-plot 1 the magnitude, 2
     // the phase; other plots: their axes, the sub-plot unused).
@@ -45,15 +56,57 @@ void InstallPlotRepaints(PlotWindow& window);
 [[nodiscard]] bool RenderPlotWindow(PlotWindow& window, const PictureOptions& options);
 
 // After a successful frequency (time) command: ShownPlot::Frequency (ShownPlot::Time), the outcome's
-// content indicator and scale items, the window rendered as above and its paint box encoded as a
-// PNG in memory, which then replaces the file (WritePngFile); then ShownPlot::None, as when the
-// window closes.
+// content indicator and scale items, the window rendered as above and its picture (in the options'
+// style: at their default, the paint box itself) encoded as a PNG in memory, which then replaces
+// the file (WritePngFile); then ShownPlot::None, as when the window closes.
 // Returns the message, empty on success; "Pb Ecriture fichier" when nothing was drawn.
 [[nodiscard]] std::string ExportFrequencyPicture(const FrequencyOutcome& outcome,
                                                  const PictureOptions& options, const std::string& path,
                                                  ChunkWriter write = WriteChunk);
 [[nodiscard]] std::string ExportTimePicture(const TimeOutcome& outcome, const PictureOptions& options,
                                             const std::string& path, ChunkWriter write = WriteChunk);
+
+// The picture of the current plot drawn on the whole `surface`, as the window's repaint of
+// gPlotWindow.PlotMode draws it (the frequency or the time results, the window's zoom), with the
+// style's scale and colours: what the window, a copy and the files of any format show alike.
+// gPlot.pictureScale and blackAndWhite and the window's hit-test graphs are given back as they were.
+// False, nothing drawn, when PlotMode is neither ShownPlot::Frequency nor ShownPlot::Time.
+bool DrawCurrentPlot(Canvas& surface, const PictureStyle& style);
+
+// How much finer than its pixels a vector picture is drawn: its curves keep their points to a
+// quarter of a pixel.
+inline constexpr int VectorGridFactor = 4;
+
+// That picture as the bytes of a PNG of width x height pixels, of an SVG document, of a PDF. The
+// vector ones are the picture of width x height at scale s drawn on a grid VectorGridFactor times
+// finer at VectorGridFactor x s, so that they show the same figure with finer curves; their size
+// is width / s x height / s pixels (EncodeSvg, EncodePdf), the size of the figure at scale 1.
+// Empty when nothing was drawn or the encoding failed.
+[[nodiscard]] std::string CurrentPlotSvg(int width, int height, const PictureStyle& style);
+[[nodiscard]] std::string CurrentPlotPdf(int width, int height, const PictureStyle& style);
+[[nodiscard]] std::string CurrentPlotPng(int width, int height, const PictureStyle& style);
+
+// The files of one command, each an encoding of the same picture.
+struct PictureFormats {
+    bool png = false;
+    bool svg = false;
+    bool pdf = false;
+};
+struct PictureBytes {
+    std::string png;
+    std::string svg;
+    std::string pdf;
+};
+
+// After a successful frequency (time) command, as ExportFrequencyPicture (ExportTimePicture)
+// shows the window: the picture of the options' size, zoom and style in each format asked for,
+// into `bytes`; then ShownPlot::None. Returns the message, empty on success; "Pb Ecriture fichier"
+// when nothing was drawn or an encoding failed.
+[[nodiscard]] std::string RenderFrequencyPictures(const FrequencyOutcome& outcome,
+                                                  const PictureOptions& options, PictureFormats formats,
+                                                  PictureBytes& bytes);
+[[nodiscard]] std::string RenderTimePictures(const TimeOutcome& outcome, const PictureOptions& options,
+                                             PictureFormats formats, PictureBytes& bytes);
 
 // "WxH" (or "WXH"): two decimal integers of 5..4096 without blanks or signs. Empty on success;
 // otherwise the message, which quotes the text.

@@ -1,6 +1,7 @@
 // bench/bench_plot.cpp — repaints of the plot window: the Bode and time drawings of the
-// response benchmarks' curves on a 1050 x 620 paint box, a zoomed Bode repaint, and the PNG
-// encoding of the default Bode picture.
+// response benchmarks' curves on a 1050 x 620 paint box (scale 2) and at the design size (scale
+// 1), a zoomed Bode repaint, the PNG encoding of the default Bode picture, and the SVG and PDF of
+// the workload's Bode picture.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -64,16 +65,26 @@ FrequencyOutcome WorkloadBode() {
     return outcome;
 }
 
-void BM_DrawBode(benchmark::State& state) {
+void DrawBodeAt(benchmark::State& state, int width, int height) {
     const FrequencyOutcome outcome = WorkloadBode();
     PlotWindow window;
-    ShowWindow(window, ShownPlot::Frequency, outcome.contentIndicator, BoxWidth, BoxHeight);
+    ShowWindow(window, ShownPlot::Frequency, outcome.contentIndicator, width, height);
     TimeRepaints(state, window);
     state.SetItemsProcessed(state.iterations() * 4 * 5000);
     FreeAll();
     ReleaseTransferTable();
 }
+
+void BM_DrawBode(benchmark::State& state) {
+    DrawBodeAt(state, BoxWidth, BoxHeight);
+}
 BENCHMARK(BM_DrawBode)->Unit(benchmark::kMicrosecond);
+
+// The same repaint on the paint box of the design size.
+void BM_DrawBodeDesignSize(benchmark::State& state) {
+    DrawBodeAt(state, DefaultPictureWidth, DefaultPictureHeight);
+}
+BENCHMARK(BM_DrawBodeDesignSize)->Unit(benchmark::kMicrosecond);
 
 // The repaint after a drag over the magnitude graph from 0.1 to 10 rad/s, -60 to 10 dB: the
 // zoomed view is drawn again from the stored points.
@@ -112,7 +123,7 @@ void BM_BodePng(benchmark::State& state) {
 }
 BENCHMARK(BM_BodePng)->Unit(benchmark::kMicrosecond);
 
-void BM_DrawTime(benchmark::State& state) {
+void DrawTimeAt(benchmark::State& state, int width, int height) {
     StoreBenchTransfers();
     TimeRequest request;
     request.lines = {"G1", "G2", "G10"};
@@ -121,14 +132,53 @@ void BM_DrawTime(benchmark::State& state) {
     const TimeOutcome outcome = OKTempClick(request);
     Require(outcome.message.empty(), "the time command");
     PlotWindow window;
-    ShowWindow(window, ShownPlot::Time, outcome.contentIndicator, BoxWidth, BoxHeight);
+    ShowWindow(window, ShownPlot::Time, outcome.contentIndicator, width, height);
     TimeRepaints(state, window);
     state.counters["points"] = gTimeResults.counts[0] + gTimeResults.counts[1] + gTimeResults.counts[2];
     FreeAll();
     ReleaseTransferTable();
     gCompilation.StrictKinds = false;
 }
+
+void BM_DrawTime(benchmark::State& state) {
+    DrawTimeAt(state, BoxWidth, BoxHeight);
+}
 BENCHMARK(BM_DrawTime)->Unit(benchmark::kMicrosecond);
+
+void BM_DrawTimeDesignSize(benchmark::State& state) {
+    DrawTimeAt(state, DefaultPictureWidth, DefaultPictureHeight);
+}
+BENCHMARK(BM_DrawTimeDesignSize)->Unit(benchmark::kMicrosecond);
+
+// The workload's Bode picture (four curves of 5000 points) at the design size as the SVG and the
+// PDF of "Enregistrer l'image..." and qor-cli --svg/--pdf: drawn on the vector grid, encoded.
+void VectorBode(benchmark::State& state, bool pdf) {
+    const FrequencyOutcome outcome = WorkloadBode();
+    gPlotWindow.PlotMode = ShownPlot::Frequency;
+    gPlotWindow.contentIndicator = outcome.contentIndicator;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string document = pdf ? CurrentPlotPdf(DefaultPictureWidth, DefaultPictureHeight, {})
+                                         : CurrentPlotSvg(DefaultPictureWidth, DefaultPictureHeight, {});
+        Require(!document.empty(), "the vector picture");
+        bytes = document.size();
+        benchmark::DoNotOptimize(document.data());
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+    gPlotWindow.PlotMode = ShownPlot::None;
+    FreeAll();
+    ReleaseTransferTable();
+}
+
+void BM_BodeSvg(benchmark::State& state) {
+    VectorBode(state, false);
+}
+BENCHMARK(BM_BodeSvg)->Unit(benchmark::kMicrosecond);
+
+void BM_BodePdf(benchmark::State& state) {
+    VectorBode(state, true);
+}
+BENCHMARK(BM_BodePdf)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace qor

@@ -229,8 +229,9 @@ const char* QorVersion() {
     return QOR_VERSION;
 }
 
-int RunCli(std::span<const std::string> args, std::istream& in, std::ostream& out, std::ostream& err) {
-    CliIo io{in, out, err};
+int RunCli(std::span<const std::string> args, std::istream& in, std::ostream& out, std::ostream& err,
+           bool outIsTerminal) {
+    CliIo io{in, out, err, outIsTerminal};
     CliSink sink(io);
     SinkScope scope(&sink);
 

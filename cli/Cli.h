@@ -26,6 +26,8 @@ inline constexpr int ExitInternal = FatalExitStatus;
 // and the exception no command expected). Output that `out` could not take, or flush at the end,
 // turns a success into 1, with "Ecriture impossible sur la sortie standard" on `err`. No
 // exception leaves it. Installs its own message sink for the duration of the call.
-int RunCli(std::span<const std::string> args, std::istream& in, std::ostream& out, std::ostream& err);
+// `outIsTerminal` says that `out` is a terminal, where a binary output named "-" is refused.
+int RunCli(std::span<const std::string> args, std::istream& in, std::ostream& out, std::ostream& err,
+           bool outIsTerminal = false);
 
 }  // namespace qor

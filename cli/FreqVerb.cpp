@@ -1,5 +1,5 @@
 // cli/FreqVerb.cpp — `qor-cli freq`: the frequency panel's command, its results as CSV and its
-// plot window as a PNG picture.
+// plot window as a PNG, SVG or PDF picture.
 #include <memory>
 #include <ostream>
 
@@ -56,8 +56,8 @@ int RunFreq(const CLI::App& command, Session& session, const FreqOptions& option
     if (status == ExitOk) {
         status = WriteCurveOutputs(
             options.output,
-            [&](const std::string& path, ChunkWriter write) {
-                return ExportFrequencyPicture(outcome, picture, path, write);
+            [&](PictureFormats formats, PictureBytes& bytes) {
+                return RenderFrequencyPictures(outcome, picture, formats, bytes);
             },
             WriteFrequencyCsv, io);
     }
@@ -73,7 +73,7 @@ void AddFreqVerb(CLI::App& app, std::vector<Verb>& verbs) {
     CLI::App* command = app.add_subcommand(
         "freq",
         "Calcule les reponses frequentielles de formules (une par argument) et les ecrit en CSV "
-        "ou en image PNG");
+        "ou en image PNG, SVG ou PDF");
     AddSessionOptions(*command, *session);
     command->add_option("--type", options->type, "Type de trace : bode, black ou nyquist (bode)")
         ->check(CLI::IsMember({"bode", "black", "nyquist"}))

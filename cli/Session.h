@@ -18,6 +18,8 @@ struct CliIo {
     std::istream& in;
     std::ostream& out;
     std::ostream& err;
+    // `out` is a terminal: binary outputs (PNG, PDF) are then refused there.
+    bool outIsTerminal = false;
 };
 
 struct Session {

@@ -1,5 +1,5 @@
 // cli/TimeVerb.cpp — `qor-cli time`: the time panel's command, its stored points as CSV and its
-// plot window as a PNG picture.
+// plot window as a PNG, SVG or PDF picture.
 #include <memory>
 #include <ostream>
 
@@ -50,8 +50,8 @@ int RunTime(const CLI::App& command, Session& session, const TimeOptions& option
     if (status == ExitOk) {
         status = WriteCurveOutputs(
             options.output,
-            [&](const std::string& path, ChunkWriter write) {
-                return ExportTimePicture(outcome, picture, path, write);
+            [&](PictureFormats formats, PictureBytes& bytes) {
+                return RenderTimePictures(outcome, picture, formats, bytes);
             },
             WriteTimeCsv, io);
     }
@@ -67,7 +67,7 @@ void AddTimeVerb(CLI::App& app, std::vector<Verb>& verbs) {
     CLI::App* command = app.add_subcommand(
         "time",
         "Simule les reponses temporelles de formules (une par argument) et les ecrit en CSV ou "
-        "en image PNG");
+        "en image PNG, SVG ou PDF");
     AddSessionOptions(*command, *session);
     command->add_option("--type", options->type, "Type de reponse : impulse, step ou ramp (step)")
         ->check(CLI::IsMember({"impulse", "step", "ramp"}))

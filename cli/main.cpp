@@ -31,13 +31,22 @@ void GuardStandardStreams() {
 #endif
 }
 
+// Whether stdout is a terminal, where qor-cli writes no binary picture.
+bool StdoutIsTerminal() {
+#if __has_include(<unistd.h>)
+    return isatty(STDOUT_FILENO) == 1;
+#else
+    return false;
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     GuardStandardStreams();
     try {
         const std::vector<std::string> args(argv + 1, argv + argc);
-        return qor::RunCli(args, std::cin, std::cout, std::cerr);
+        return qor::RunCli(args, std::cin, std::cout, std::cerr, StdoutIsTerminal());
     } catch (...) {
         std::fputs("Erreur interne de qor-cli : exception inconnue\n", stderr);
         return qor::ExitInternal;

@@ -1,10 +1,11 @@
 // Fuzz target: qor-cli's command line, in-process through RunCli, one argument a line. The value
-// of every option that names a file (--script, --load, --save, --csv, --png, --design,
-// --results, given apart or as --option=value) is replaced by one of a few names in a sandbox
-// folder, chosen by the value's first byte: a script, a configuration file, a design script, a
-// folder, a missing file, two outputs and a FIFO without a writer (which a read must refuse
-// without waiting on it). The run must end with status 0, 1 or 2 (70, an internal fault, is a
-// finding), never crash, and give back every counted byte.
+// of every option that names a file (--script, --load, --save, --csv, --png, --svg, --pdf,
+// --design, --results, given apart or as --option=value) is replaced by one of a few names in a
+// sandbox folder, chosen by the value's first byte: a script, a configuration file, a design
+// script, a folder, a missing file, four outputs and a FIFO without a writer (which a read must
+// refuse without waiting on it); "-", the standard output, stays as it is. The run must end with
+// status 0, 1 or 2 (70, an internal fault, is a finding), never crash, and give back every
+// counted byte.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,10 +33,10 @@ constexpr std::size_t MostArguments = 32;
 // Larger pictures take the same paths, only slower.
 constexpr int LargestFuzzedArea = 400 * 300;
 
-constexpr std::string_view FileOptions[] = {"--script", "--load",   "--save",   "--csv",
-                                            "--png",    "--design", "--results"};
-constexpr const char* SandboxNames[] = {"script.txt", "config.Qo3", "design.txt", "folder",
-                                        "missing",    "out.csv",    "out.png",    "fifo.Qo3"};
+constexpr std::string_view FileOptions[] = {"--script", "--load", "--save",   "--csv",    "--png",
+                                            "--svg",    "--pdf",  "--design", "--results"};
+constexpr const char* SandboxNames[] = {"script.txt", "config.Qo3", "design.txt", "folder",  "missing",
+                                        "out.csv",    "out.png",    "out.svg",    "out.pdf", "fifo.Qo3"};
 
 const fs::path& Sandbox() {
     // Never destroyed, so that the removal when the fuzzer ends (its time or run count used up)
@@ -74,6 +75,7 @@ void PrepareSandbox() {
 }
 
 std::string SandboxPath(std::string_view value) {
+    if (value == "-") return std::string(value);
     const std::size_t pick = value.empty() ? 0 : static_cast<unsigned char>(value[0]);
     return (Sandbox() / SandboxNames[pick % std::size(SandboxNames)]).string();
 }

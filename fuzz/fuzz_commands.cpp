@@ -7,11 +7,14 @@
 //                                            (press, move, release, move with the left held)
 //   R width height                           the window's client area resized
 //   E                                        the paint box encoded as a PNG in memory
+//   V scale [b]                              the picture as SVG and PDF documents of the paint
+//                                            box's size, at that scale (0 from the size), in
+//                                            black and white with b
 //   C name|choice|period                     the conversion dialog (choice: an item number or
 //                                            a text)
 //   P design lines|result lines              the pole placement command
 // An empty field keeps the panel's default; the plot window stays shown until the next line
-// that is not M, R or E, as it is modal. Nothing may crash, reach FatalError or leak a counted
+// that is not M, R, E or V, as it is modal. Nothing may crash, reach FatalError or leak a counted
 // byte.
 #include <charconv>
 #include <cstddef>
@@ -166,6 +169,21 @@ void Encode() {
     if (encoded && bytes.compare(1, 3, "PNG") != 0) Broken("PNG signature");
 }
 
+void EncodeVector(std::string_view args) {
+    if (!shown) return;
+    const std::vector<std::string_view> words = Split(args, ' ');
+    const int scale = Integer(Field(words, 0), 0);
+    if (scale < 0 || scale > 8) return;
+    const PictureStyle style{.scale = scale, .blackAndWhite = Field(words, 1) == "b"};
+    const RasterCanvas& surface = shown->window.PaintBox1();
+    const std::string svg = CurrentPlotSvg(surface.Width(), surface.Height(), style);
+    if (svg.rfind("<?xml", 0) != 0 || svg.size() < 7 || svg.compare(svg.size() - 7, 7, "</svg>\n") != 0) {
+        Broken("SVG document");
+    }
+    if (CurrentPlotPdf(surface.Width(), surface.Height(), style).rfind("%PDF-", 0) != 0)
+        Broken("PDF document");
+}
+
 void Convert(const std::vector<std::string_view>& f) {
     ConversionDialog dialog;
     if (!OpenConversionDialog(Field(f, 0), dialog).empty()) return;
@@ -192,7 +210,7 @@ void Step(std::string_view line) {
     if (line.empty()) return;
     const char verb = line[0];
     const std::string_view rest = line.size() > 2 ? line.substr(2) : std::string_view();
-    if (verb != 'M' && verb != 'R' && verb != 'E') CloseWindow();
+    if (verb != 'M' && verb != 'R' && verb != 'E' && verb != 'V') CloseWindow();
     const std::vector<std::string_view> fields = Split(rest, '|');
     switch (verb) {
         case 'S': (void)OKSaisieClick(MemoLines(rest)); break;
@@ -201,6 +219,7 @@ void Step(std::string_view line) {
         case 'M': Mouse(rest); break;
         case 'R': Resize(rest); break;
         case 'E': Encode(); break;
+        case 'V': EncodeVector(rest); break;
         case 'C': Convert(fields); break;
         case 'P': Place(fields); break;
         default: break;

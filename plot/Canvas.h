@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <string_view>
 #include <vector>
 
 namespace qor {
@@ -27,8 +29,13 @@ inline constexpr Rgb ColorSilver{0xC0C0C0};
 // Copy sets the pen colour; Invert replaces each pixel drawn by its complement (the pen colour
 // is then ignored), so drawing the same figure twice gives the picture back.
 enum class PenMode : std::uint8_t { Copy, Invert };
-// Only solid pens exist; the style belongs to the pen so that it can be saved and restored.
-enum class PenStyle : std::uint8_t { Solid };
+// Solid, or one of the patterns of DashPattern; the style belongs to the pen so that it can be
+// saved and restored.
+enum class PenStyle : std::uint8_t { Solid, Dash, Dot, DashDot };
+
+// The pattern of a style: lengths drawn and left out in turn, starting with one drawn, in units of
+// the pen's width (a pen of width 2 draws dashes twice as long). Empty for Solid.
+[[nodiscard]] std::span<const int> DashPattern(PenStyle style);
 // A clear brush fills nothing.
 enum class BrushStyle : std::uint8_t { Solid, Clear };
 
@@ -38,6 +45,20 @@ struct Pen {
     PenStyle style = PenStyle::Solid;
     PenMode mode = PenMode::Copy;
     friend constexpr bool operator==(const Pen&, const Pen&) = default;
+};
+
+// One line of text in the dot font, already laid out: the cell of glyph k is the cell of the
+// first glyph at (x, y) moved 7 x scale x k pixels along the direction (TextRightward..TextUpward
+// of plot/DotFont.h; any other code is rightward). A cell is 5 x 7 dots of scale x scale pixels
+// (7 x 5 for the two vertical directions) whose corner of smallest x and y is the position, as
+// DrawGlyph draws it. Characters are Windows-1252; GlyphIndex says which glyph each one draws.
+struct TextRun {
+    int x = 0;
+    int y = 0;
+    std::string_view text;
+    Rgb color = ColorBlack;
+    std::int32_t direction = 0;
+    int scale = 1;
 };
 
 struct Brush {
@@ -57,9 +78,22 @@ struct Brush {
 // lines side by side: the extra ones are shifted by 1..w-1 pixels towards increasing y for a
 // line whose major axis is x, towards increasing x otherwise.
 //
+// A patterned pen counts its pattern along the major axis, one pixel per step, and carries it on
+// from one line to the next: LineTo goes on where the previous line left the pattern, MoveTo to
+// another point than the pen position starts it again, so a polyline drawn as segments (each
+// moving to the end of the previous one) keeps its dashes. Each of the side-by-side lines of a
+// wide pen follows the same pattern.
+//
 // FillRect(left, top, right, bottom) fills x in [left, right) and y in [top, bottom) with the
 // brush: the right column and the bottom row are left unfilled, and an empty or inverted
 // rectangle fills nothing.
+//
+// DrawText writes a run of the dot font (see TextRun); a surface that holds text as text (a
+// vector document) replaces the dots by its own characters placed on the same cells.
+//
+// The raster surface is the reference: a vector surface draws the same figures at the same pixel
+// coordinates, a line of a pen of width w along the centres of the w x w pixel squares it starts
+// from, so that the picture lands on the raster's pixel grid at any zoom.
 class Canvas {
 public:
     virtual ~Canvas() = default;
@@ -71,8 +105,13 @@ public:
     virtual void SetPixel(int x, int y, Rgb color) = 0;
     virtual void LineTo(int x, int y) = 0;
     virtual void FillRect(int left, int top, int right, int bottom) = 0;
+    // Draws the glyphs of the run as dots of the dot font, each lit dot a scale x scale square:
+    // SetPixel at scale 1, FillRect with a brush of the run's colour otherwise (the brush is given
+    // back). Nothing is tested against the paint area: the run is already cut to it.
+    virtual void DrawText(const TextRun& run);
 
     void MoveTo(int x, int y) {
+        if (x != penX || y != penY) patternPosition = 0;
         penX = x;
         penY = y;
     }
@@ -94,6 +133,8 @@ protected:
     Brush brush{};
     int penX = 0;
     int penY = 0;
+    // Pixels of the pen's pattern already drawn since the pattern last started again.
+    long long patternPosition = 0;
 };
 
 // The raster surface: Width() x Height() pixels in row-major order, 0x00RRGGBB each (the top
@@ -120,11 +161,18 @@ public:
     void Clear(Rgb background);
 
 private:
-    // One one-pixel line from (x0, y0) to (x1, y1) without its end pixel, in the pen's mode.
-    void DrawThinLine(int x0, int y0, int x1, int y1);
+    // `lines` one-pixel lines from (x0, y0) to (x1, y1) without their end pixel, in the pen's mode,
+    // the k-th shifted k pixels along the minor axis towards increasing coordinates.
+    void DrawThinLine(int x0, int y0, int x1, int y1, int lines);
     // Columns x0..x1-1 of rows y0..y1-1 (clipped to the surface) may no longer hold the colour
     // of the last Clear or Resize.
     void Touch(long long x0, long long y0, long long x1, long long y1);
+    // One flag per pixel of a period of the style's pattern at the pen width; {true} for Solid.
+    [[nodiscard]] static std::vector<bool> PatternMask(PenStyle style, int width);
+    // DrawThinLine for a patterned pen: step i of the lines is drawn when pattern position
+    // `start + i` falls in a drawn length of `mask` (one flag per pixel of a period).
+    void DrawPatternedLine(int x0, int y0, int x1, int y1, int lines, const std::vector<bool>& mask,
+                           long long start);
 
     // Every pixel outside the rectangle [dirtyLeft, dirtyRight) x [dirtyTop, dirtyBottom) holds
     // uniformColor, so that filling an untouched rectangle with that colour can be skipped.

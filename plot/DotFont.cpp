@@ -13,6 +13,10 @@ void ResetTextSettings() {
     gText = TextSettings{};
 }
 
+int DotScale() {
+    return std::max(gText.scale, 1);
+}
+
 const std::array<std::array<std::uint8_t, 5>, GlyphCount> GlyphTable{{
     {{0x00, 0x00, 0x00, 0x00, 0x00}},  // 32 blank
     {{0x00, 0x00, 0x79, 0x00, 0x00}},  // 33 '!'
@@ -127,23 +131,65 @@ void SetTextLayout(std::int32_t horizontal, std::int32_t vertical, std::int32_t 
     gText.direction = direction;
 }
 
-void DrawGlyph(Canvas& surface, int x, int y, Rgb color, std::int32_t direction, char character) {
-    const PaintRect& area = gText.PaintArea;
-    if (x < 0 || y < 0 || x > area.right - 4 || y > area.bottom - 6) return;
+namespace {
+
+// The dots of one glyph whose cell starts at (x, y): pixels of `color` at scale 1, otherwise
+// scale x scale squares filled with the surface's brush (which the caller sets to that colour).
+void DrawGlyphDots(Canvas& surface, int x, int y, Rgb color, std::int32_t direction, char character,
+                   int scale) {
     const auto& columns = GlyphTable[static_cast<std::size_t>(GlyphIndex(character))];
     for (int c = 0; c < 5; ++c) {
         const unsigned bits = columns[static_cast<std::size_t>(c)];
         for (int b = 0; b < 7; ++b) {
             if ((bits & (1u << b)) == 0) continue;
             const int r = 6 - b;  // row from the top
-            switch (direction) {
-                case TextLeftward: surface.SetPixel(x + 4 - c, y + b, color); break;
-                case TextDownward: surface.SetPixel(x + b, y + c, color); break;
-                case TextUpward: surface.SetPixel(x + r, y + 4 - c, color); break;
-                default: surface.SetPixel(x + c, y + r, color); break;
+            const int dx = direction == TextLeftward   ? 4 - c
+                           : direction == TextDownward ? b
+                           : direction == TextUpward   ? r
+                                                       : c;
+            const int dy = direction == TextLeftward   ? b
+                           : direction == TextDownward ? c
+                           : direction == TextUpward   ? 4 - c
+                                                       : r;
+            if (scale == 1) {
+                surface.SetPixel(x + dx, y + dy, color);
+            } else {
+                surface.FillRect(x + dx * scale, y + dy * scale, x + (dx + 1) * scale, y + (dy + 1) * scale);
             }
         }
     }
+}
+
+// The test of DrawGlyph for a cell of 5 x 7 dots of scale x scale pixels.
+bool GlyphFits(int x, int y, int scale) {
+    const PaintRect& area = gText.PaintArea;
+    return x >= 0 && y >= 0 && x <= area.right - (5 * scale - 1) && y <= area.bottom - (7 * scale - 1);
+}
+
+}  // namespace
+
+void Canvas::DrawText(const TextRun& run) {
+    const int scale = std::max(run.scale, 1);
+    const int advance = 7 * scale;
+    const Brush saved = brush;
+    brush = Brush{run.color, BrushStyle::Solid};
+    int x = run.x;
+    int y = run.y;
+    for (const char character : run.text) {
+        DrawGlyphDots(*this, x, y, run.color, run.direction, character, scale);
+        switch (run.direction) {
+            case TextLeftward: x -= advance; break;
+            case TextDownward: y += advance; break;
+            case TextUpward: y -= advance; break;
+            default: x += advance; break;
+        }
+    }
+    brush = saved;
+}
+
+void DrawGlyph(Canvas& surface, int x, int y, Rgb color, std::int32_t direction, char character) {
+    if (!GlyphFits(x, y, 1)) return;
+    DrawGlyphDots(surface, x, y, color, direction, character, 1);
 }
 
 void WriteText(Canvas& surface, int x, int y, std::string_view text) {
@@ -155,47 +201,66 @@ void WriteText(Canvas& surface, int x, int y, std::string_view text) {
     std::int32_t d = gText.direction;
     if (d < TextRightward || d > TextUpward) d = TextRightward;
     const bool horizontal = d == TextRightward || d == TextLeftward;
+    const int s = DotScale();
 
+    // The layout at scale 1, as offsets from the reference point.
     const int w = horizontal ? 7 * n : 6;
     const int t = horizontal ? 6 : 7 * n;
-    if (h == TextRight) x -= w;
-    if (h == TextCentre) x -= w / 2;
-    if (d == TextLeftward) x += w - 7;
+    int dx = 0;
+    int dy = 0;
+    if (h == TextRight) dx -= w;
+    if (h == TextCentre) dx -= w / 2;
+    if (d == TextLeftward) dx += w - 7;
     if (v == TextCentre) {
-        y -= t / 2;
+        dy -= t / 2;
     } else if (v != TextTop) {
-        y -= t;
+        dy -= t;
     }
-    if (d == TextUpward) y += t - 7;
+    if (d == TextUpward) dy += t - 7;
     if (horizontal) {
-        if (h == TextRight || h == TextCentre) x += 3;
+        if (h == TextRight || h == TextCentre) dx += 3;
     } else {
-        if (v == TextBottom || v == TextCentre) y += 3;
+        if (v == TextBottom || v == TextCentre) dy += 3;
     }
+    // Magnified s times, each dot an s x s square, the text keeps its side of the reference point:
+    // a right (bottom) aligned text still ends on its column (row), a centred one straddles it.
+    const int grown = s - 1;
+    x += s * dx + (h == TextRight ? -grown : h == TextCentre ? -grown / 2 : 0);
+    y += s * dy + (v == TextTop ? 0 : v == TextCentre ? -grown / 2 : -grown);
 
-    for (const char character : text) {
-        DrawGlyph(surface, x, y, gText.color, d, character);
-        switch (d) {
-            case TextLeftward: x -= 7; break;
-            case TextDownward: y += 7; break;
-            case TextUpward: y -= 7; break;
-            default: x += 7; break;
-        }
+    // The glyphs that fit follow each other: their cells move one way along a line.
+    const int advance = 7 * s;
+    const int stepX = d == TextRightward ? advance : d == TextLeftward ? -advance : 0;
+    const int stepY = d == TextDownward ? advance : d == TextUpward ? -advance : 0;
+    int first = -1;
+    int last = -1;
+    for (int k = 0; k < n; ++k) {
+        if (!GlyphFits(x + k * stepX, y + k * stepY, s)) continue;
+        if (first < 0) first = k;
+        last = k;
     }
+    if (first < 0) return;
+    surface.DrawText(
+        TextRun{x + first * stepX, y + first * stepY,
+                text.substr(static_cast<std::size_t>(first), static_cast<std::size_t>(last - first + 1)),
+                gText.color, d, s});
 }
 
 void WriteNumber(Canvas& surface, int x, int y, double value) {
     const std::int32_t h = gText.hAlign;
     const std::int32_t v = gText.vAlign;
-    if (h == TextLeft && v == TextTop) y += 3;
-    if (h == TextLeft && v == TextCentre) y += 1;
-    if (h == TextRight && v == TextBottom) y -= 3;
-    if (h == TextRight && v == TextCentre) y -= 1;
-    if (v == TextBottom && h == TextRight) x -= 3;
-    if (v == TextBottom && h == TextCentre) x -= 1;
-    if (v == TextTop && h == TextLeft) x += 3;
-    if (v == TextTop && h == TextCentre) x += 1;
-    WriteText(surface, x, y, FormatReal(value));
+    const int s = DotScale();
+    int dx = 0;
+    int dy = 0;
+    if (h == TextLeft && v == TextTop) dy += 3;
+    if (h == TextLeft && v == TextCentre) dy += 1;
+    if (h == TextRight && v == TextBottom) dy -= 3;
+    if (h == TextRight && v == TextCentre) dy -= 1;
+    if (v == TextBottom && h == TextRight) dx -= 3;
+    if (v == TextBottom && h == TextCentre) dx -= 1;
+    if (v == TextTop && h == TextLeft) dx += 3;
+    if (v == TextTop && h == TextCentre) dx += 1;
+    WriteText(surface, x + s * dx, y + s * dy, FormatReal(value));
 }
 
 }  // namespace qor

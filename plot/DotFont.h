@@ -34,17 +34,24 @@ inline constexpr std::int32_t TextUpward = 3;
 
 // The process-wide text settings. `PaintArea` is normally 0, 0, width - 1, height - 1 of the
 // surface; the repaint routines assign it before drawing, glyphs are clipped against it and the
-// plot engine places its rectangles inside it.
+// plot engine places its rectangles inside it. `scale` is the whole factor of the picture being
+// drawn (the repaint routines assign it too, see PictureScale): each dot of the font is a
+// scale x scale square, every distance of a layout is `scale` times longer, and the plot engine's
+// lines are `scale` times wider; values below 1 count as 1.
 struct TextSettings {
     PaintRect PaintArea{};
     Rgb color = ColorBlue;
     std::int32_t hAlign = TextLeft;
     std::int32_t vAlign = TextBottom;
     std::int32_t direction = TextRightward;
+    std::int32_t scale = 1;
     friend bool operator==(const TextSettings&, const TextSettings&) = default;
 };
 extern TextSettings gText;
 void ResetTextSettings();
+
+// gText.scale, at least 1.
+[[nodiscard]] int DotScale();
 
 // Glyphs of characters 32..127, one byte per column from left to right; bit 6 is the top row
 // and bit 0 the bottom row. Character 64 is drawn as a small raised circle (the degree sign),
@@ -64,11 +71,17 @@ void SetTextLayout(std::int32_t horizontal, std::int32_t vertical, std::int32_t 
 void DrawGlyph(Canvas& surface, int x, int y, Rgb color, std::int32_t direction, char character);
 
 // Draws at most 255 characters with the text colour and layout, (x, y) being the reference
-// point. Each glyph advances 7 pixels; glyphs that would leave the paint area are skipped whole.
+// point. Each glyph advances 7 pixels; glyphs that would leave the paint area are skipped whole
+// (the test of DrawGlyph, on a cell 5 x scale by 7 x scale). The glyphs that stay are one run
+// (their cells follow each other), drawn by the surface's DrawText. At scale s the text is the
+// one of scale 1 magnified s times, each dot an s x s square, each offset of the layout and the
+// advance s times longer, and kept on its side of the reference point: left (top) aligned text
+// starts on the reference column (row), right (bottom) aligned text ends on it, and centred text,
+// moved back by (s - 1) / 2 pixels, straddles it.
 void WriteText(Canvas& surface, int x, int y, std::string_view text);
 
-// Nudges (x, y) by a pixel or three according to the layout, then writes FormatReal(value)
-// (current RealDigits).
+// Nudges (x, y) by a pixel or three (times the scale) according to the layout, then writes
+// FormatReal(value) (current RealDigits).
 void WriteNumber(Canvas& surface, int x, int y, double value);
 
 }  // namespace qor

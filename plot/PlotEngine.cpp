@@ -34,6 +34,21 @@ void SetCurveColor(Rgb color) {
     gPlot.curveColor = color;
 }
 
+int AutomaticPictureScale(int width, int height) {
+    const int fit = std::min(width / DesignPictureWidth, height / DesignPictureHeight);
+    return std::clamp(fit, 1, MaxPictureScale);
+}
+
+int PictureScale(int width, int height, std::int32_t requested) {
+    if (requested >= 1) return std::min<std::int32_t>(requested, MaxPictureScale);
+    return AutomaticPictureScale(width, height);
+}
+
+void UseWholeSurface(const Canvas& surface) {
+    gText.PaintArea = PaintRect{0, 0, surface.Width() - 1, surface.Height() - 1};
+    gText.scale = PictureScale(surface.Width(), surface.Height(), gPlot.pictureScale);
+}
+
 namespace {
 
 // Bounds are kept within the clamp range of 64-bit reals, so ranges and steps stay finite.
@@ -153,8 +168,22 @@ double SnappedGridValue(double v, double lo, double hi) {
 }
 
 void DrawCross(Canvas& surface, int x, int y) {
-    DrawClippedSegment(surface, x - 1, y, x + 1, y);
-    DrawClippedSegment(surface, x, y - 1, x, y + 1);
+    const int s = DotScale();
+    DrawClippedSegment(surface, x - s, y, x + s, y);
+    DrawClippedSegment(surface, x, y - s, x, y + s);
+}
+
+// One pixel, or an s x s square from it at scale s.
+void DrawDot(Canvas& surface, int x, int y, Rgb color) {
+    const int s = DotScale();
+    if (s == 1) {
+        surface.SetPixel(x, y, color);
+        return;
+    }
+    const Brush saved = surface.GetBrush();
+    surface.SetBrush(Brush{color, BrushStyle::Solid});
+    surface.FillRect(x, y, x + s, y + s);
+    surface.SetBrush(saved);
 }
 
 void SetSolidPen(Canvas& surface, Rgb color, int width) {
@@ -169,8 +198,9 @@ void DrawDecorations(Canvas& surface, const GraphState& g, std::int32_t xGrid, s
     const int bottom = g.bottom;
     const int top = g.top;
     const std::uint8_t placement = gPlot.LabelPlacement;
+    const int s = DotScale();
 
-    SetSolidPen(surface, gPlot.gridColor, 2);
+    SetSolidPen(surface, gPlot.gridColor, 2 * s);
     DrawClippedSegment(surface, left, bottom, right, bottom);
     DrawClippedSegment(surface, left, bottom, left, top);
     DrawClippedSegment(surface, right, top, right, bottom);
@@ -181,8 +211,8 @@ void DrawDecorations(Canvas& surface, const GraphState& g, std::int32_t xGrid, s
         SetTextLayout(TextCentre, TextTop, TextRightward);
         const double xLow = AxisLabel(g.xKind, g.xMin);
         const double xHigh = AxisLabel(g.xKind, g.xMax);
-        WriteNumber(surface, left, bottom + 2, TickLabelValue(xLow, xLow, xHigh));
-        WriteNumber(surface, right, bottom + 2, TickLabelValue(xHigh, xLow, xHigh));
+        WriteNumber(surface, left, bottom + 2 * s, TickLabelValue(xLow, xLow, xHigh));
+        WriteNumber(surface, right, bottom + 2 * s, TickLabelValue(xHigh, xLow, xHigh));
     }
     if (HasEndLabels(g.yKind)) {
         const double yLow = AxisLabel(g.yKind, g.yMin);
@@ -192,19 +222,19 @@ void DrawDecorations(Canvas& surface, const GraphState& g, std::int32_t xGrid, s
         if (placement == LabelsLeft) {
             SetTextColor(gPlot.labelColor);
             SetTextLayout(TextRight, TextBottom, TextRightward);
-            WriteNumber(surface, left - 2, bottom - 1, a);
+            WriteNumber(surface, left - 2 * s, bottom - s, a);
             SetTextLayout(TextRight, TextTop, TextRightward);
-            WriteNumber(surface, left - 2, top + 1, b);
+            WriteNumber(surface, left - 2 * s, top + s, b);
         } else if (placement == LabelsInside) {
             SetTextColor(gPlot.labelColor);
             SetTextLayout(TextLeft, TextBottom, TextRightward);
-            WriteNumber(surface, left + 2, bottom + 1, a);
+            WriteNumber(surface, left + 2 * s, bottom + s, a);
             SetTextLayout(TextLeft, TextTop, TextRightward);
-            WriteNumber(surface, left + 2, top - 1, b);
+            WriteNumber(surface, left + 2 * s, top - s, b);
         }
     }
 
-    SetSolidPen(surface, gPlot.gridColor, 1);
+    SetSolidPen(surface, gPlot.gridColor, s);
     const std::int32_t intervals = std::max(gPlot.MaxIntervals, 1);
     if (g.xStep > 0 && xGrid != 0) {
         for (std::int32_t n = InnerGridLines(g.xMin, g.xMax, g.xStep, intervals); n >= 1; --n) {
@@ -216,7 +246,7 @@ void DrawDecorations(Canvas& surface, const GraphState& g, std::int32_t xGrid, s
                 if (placement != NoLabels) {
                     SetTextColor(gPlot.labelColor);
                     SetTextLayout(TextCentre, TextTop, TextRightward);
-                    WriteNumber(surface, x, bottom + 2, AxisLabel(g.xKind, v));
+                    WriteNumber(surface, x, bottom + 2 * s, AxisLabel(g.xKind, v));
                 }
             }
         }
@@ -232,11 +262,11 @@ void DrawDecorations(Canvas& surface, const GraphState& g, std::int32_t xGrid, s
                 if (placement == LabelsLeft) {
                     SetTextColor(gPlot.labelColor);
                     SetTextLayout(TextRight, TextCentre, TextRightward);
-                    WriteNumber(surface, left - 2, y, v);
+                    WriteNumber(surface, left - 2 * s, y, v);
                 } else if (placement == LabelsInside) {
                     SetTextColor(gPlot.labelColor);
                     SetTextLayout(TextLeft, TextCentre, TextRightward);
-                    WriteNumber(surface, left + 2, y, v);
+                    WriteNumber(surface, left + 2 * s, y, v);
                 }
             }
         }
@@ -244,12 +274,13 @@ void DrawDecorations(Canvas& surface, const GraphState& g, std::int32_t xGrid, s
 }
 
 void DrawTitles(Canvas& surface, const GraphState& g) {
+    const int s = DotScale();
     SetTextLayout(TextCentre, TextBottom, TextRightward);
-    WriteText(surface, (g.left + g.right) / 2, g.top - 2, gPlot.mainTitle);
+    WriteText(surface, (g.left + g.right) / 2, g.top - 2 * s, gPlot.mainTitle);
     SetTextLayout(TextLeft, TextCentre, TextUpward);
-    WriteText(surface, g.left + 2, (g.bottom + g.top) / 2, gPlot.yTitle);
+    WriteText(surface, g.left + 2 * s, (g.bottom + g.top) / 2, gPlot.yTitle);
     SetTextLayout(TextCentre, TextBottom, TextRightward);
-    WriteText(surface, (g.left + g.right) / 2, g.bottom - 2, gPlot.xTitle);
+    WriteText(surface, (g.left + g.right) / 2, g.bottom - 2 * s, gPlot.xTitle);
 }
 
 // Pixel of a coordinate along one axis: `beyond` above hi + eps, `below` under lo - eps or for
@@ -374,7 +405,8 @@ void DrawScaledDecorations(Canvas& surface, const GraphState& cur, const AxisSca
 // the pen of the curve colour; the plot rectangle and scales are those of `cur`.
 void DrawCurve(Canvas& surface, const PlotRequest& r, const AxisScaling& s, const GraphState& cur,
                CurveList& xList, CurveList& yList) {
-    SetSolidPen(surface, gPlot.curveColor, 1);
+    SetSolidPen(surface, gPlot.curveColor, DotScale());
+    surface.SetPenStyle(gPlot.curveStyle);
     const ListNode<CurveBlock>* yHead = ListFirst(yList);
     const ListNode<CurveBlock>* xHead = ListFirst(xList);
     const std::int32_t xDataFlag = r.xDataFlag;
@@ -440,7 +472,7 @@ void DrawCurve(Canvas& surface, const PlotRequest& r, const AxisScaling& s, cons
                         DrawClippedSegment(surface, px, prevY, px, py);
                     }
                     break;
-                case StyleDots: surface.SetPixel(prevX, prevY, curveColor); break;
+                case StyleDots: DrawDot(surface, prevX, prevY, curveColor); break;
                 default: DrawCross(surface, prevX, prevY); break;
             }
         }
@@ -452,7 +484,7 @@ void DrawCurve(Canvas& surface, const PlotRequest& r, const AxisScaling& s, cons
         switch (lineStyle) {
             case StylePolyline:
             case StyleSteps:
-            case StyleDots: surface.SetPixel(prevX, prevY, curveColor); break;
+            case StyleDots: DrawDot(surface, prevX, prevY, curveColor); break;
             case StyleCrosses: DrawCross(surface, prevX, prevY); break;
             case StyleClosed:
                 if (firstIn) DrawClippedSegment(surface, prevX, prevY, firstX, firstY);

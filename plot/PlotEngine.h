@@ -45,6 +45,10 @@ struct PlotSettings {
     Rgb gridColor = ColorGray;   // frame and grid lines
     Rgb labelColor = ColorNavy;  // tick labels
     Rgb curveColor = ColorBlack;
+    PenStyle curveStyle = PenStyle::Solid;  // the curves' pen: solid, or a pattern in black and white
+    // The whole factor of the next pictures' text and lines: 0 chooses it from the size of the
+    // surface (AutomaticPictureScale), 1 or more imposes it. Read by UseWholeSurface.
+    std::int32_t pictureScale = 0;
     bool decorations = true;  // frame, grid, labels and titles
     std::uint8_t LabelPlacement = LabelsLeft;
     std::string mainTitle;  // above the frame
@@ -103,6 +107,27 @@ void SetGridColor(Rgb color);
 void SetLabelColor(Rgb color);
 void SetCurveColor(Rgb color);
 
+// The size the drawings of the frequency and time results are designed for: the plot window's
+// paint box at its design size. A picture of that size is drawn at scale 1.
+inline constexpr int DesignPictureWidth = 525;
+inline constexpr int DesignPictureHeight = 310;
+inline constexpr int MaxPictureScale = 64;
+
+// The whole factor of text and line widths for a picture of width x height pixels: how many
+// times the design size fits in it along both sides (1 up to 1049 x 619, 2 from 1050 x 620, 3
+// from 1575 x 930, ...), at least 1 and at most MaxPictureScale. A layout then keeps the
+// proportions of the design size, and its text is never larger, relative to the picture, than
+// there.
+[[nodiscard]] int AutomaticPictureScale(int width, int height);
+
+// The factor for a picture of that size: `requested` when it is 1 or more (at most
+// MaxPictureScale), AutomaticPictureScale otherwise.
+[[nodiscard]] int PictureScale(int width, int height, std::int32_t requested);
+
+// What a repaint does before drawing a picture on the whole surface: PaintArea := 0, 0,
+// width - 1, height - 1, and gText.scale := PictureScale(width, height, gPlot.pictureScale).
+void UseWholeSurface(const Canvas& surface);
+
 // left <= x <= right and top <= y <= bottom of the current plot rectangle.
 [[nodiscard]] bool InsidePlot(int x, int y);
 // When both ends are InsidePlot, a line from (x1, y1) to (x2, y2) with the surface's pen (end
@@ -143,6 +168,9 @@ struct PlotRequest {
 
 // Draws points request.first..request.last of the curve (xList, yList) into the rectangle of
 // the request (see PlotRequest for each field). Pixels are rounded halves to even.
+// At DotScale() s (gText.scale): the frame is 2 s pixels wide, grid lines and the curve s (the
+// curve in gPlot.curveStyle), crosses reach s pixels from their point, dots and the last point
+// of a polyline are s x s squares, and the labels and titles keep s times their distances.
 // Bound rounding, automatic steps, grids and labels follow the grid flags and AxisKinds above;
 // points beyond the bounds land one pixel outside the frame and are not drawn.
 // Nothing is drawn when last < first, or when the rectangle is empty or leaves PaintArea.

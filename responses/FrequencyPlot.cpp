@@ -111,6 +111,7 @@ GraphState DrawGraph(Canvas& surface, const GraphLayout& layout,
     for (int c = 1; c <= curves; ++c) {
         const std::size_t slot = CurveSlot(c);
         SetCurveColor(CurveColor(c));
+        gPlot.curveStyle = CurvePenStyle(c);
         gPlot.fillBackground = c == 1;
         NewDessine(surface, request, xData[slot]->first, yData[slot]->first, TypeReal64);
         if (c == 1) {
@@ -120,24 +121,33 @@ GraphState DrawGraph(Canvas& surface, const GraphLayout& layout,
     }
     gPlot.decorations = true;
     gPlot.fillBackground = false;
+    gPlot.curveStyle = PenStyle::Solid;
     GraphState graph;
     SaveGraphState(graph);
     return graph;
 }
 
-// "C1; C2; ..." on the bottom line, each item in its curve's colour.
+// Glyph advances of a legend item's line sample in black-and-white mode.
+constexpr int SampleAdvances = 4;
+
+// "C1; C2; ..." on the bottom line, each item in its curve's colour; in black and white each
+// after a sample of its line, the whole legend still centred.
 void DrawLegend(Canvas& surface, int curves) {
     const PaintRect& area = gText.PaintArea;
+    const int s = DotScale();
+    const bool samples = gPlot.blackAndWhite;
     SetTextLayout(TextLeft, TextBottom, TextRightward);
-    int x = area.right / 2 - (7 * 4 * curves) / 2;
-    const int y = area.bottom - 3;
+    const int itemAdvances = samples ? 4 + SampleAdvances : 4;
+    int x = area.right / 2 - (7 * s * itemAdvances * curves) / 2;
+    const int y = area.bottom - 3 * s;
     for (int c = 1; c <= curves; ++c) {
         std::string item = "C";
         item += FormatInt(c);
         item += "; ";
+        if (samples) x = DrawLegendSample(surface, x, y - 6 * s, c);
         SetTextColor(CurveColor(c));
         WriteText(surface, x, y, item);
-        x += 7 * static_cast<int>(item.size());
+        x += 7 * s * static_cast<int>(item.size());
     }
 }
 
@@ -294,11 +304,30 @@ Rgb CurveColor(int curve) {
     return Rgb{CurveColors[static_cast<std::size_t>(CurveColorIndex(curve))]};
 }
 
+PenStyle CurvePenStyle(int curve) {
+    if (!gPlot.blackAndWhite) return PenStyle::Solid;
+    constexpr PenStyle Styles[] = {PenStyle::Solid, PenStyle::Dash, PenStyle::Dot, PenStyle::DashDot};
+    return Styles[static_cast<std::size_t>((std::max(curve, 1) - 1) % 4)];
+}
+
+int DrawLegendSample(Canvas& surface, int x, int cellTop, int curve) {
+    const int s = DotScale();
+    const int length = 7 * s * SampleAdvances;
+    const Pen saved = surface.GetPen();
+    surface.SetPen(Pen{CurveColor(curve), s, CurvePenStyle(curve), PenMode::Copy});
+    // On the text's middle row of dots: the pen's s lines go downwards from its top pixel row.
+    const int row = cellTop + 3 * s;
+    surface.MoveTo(x, row);
+    surface.LineTo(x + length - 4 * s, row);
+    surface.SetPen(saved);
+    return x + length;
+}
+
 FrequencyGraphs DrawFrequencyPlot(Canvas& surface, FreqPlotType plotType, const Vector<double>& pulsations,
                                   const std::array<Vector<double>, MaxCurves>& re,
                                   const std::array<Vector<double>, MaxCurves>& im, std::int32_t pointCount,
                                   std::int32_t curveCount, const ZoomRequest& zoom, StoredPoints* stored) {
-    gText.PaintArea = PaintRect{0, 0, surface.Width() - 1, surface.Height() - 1};
+    UseWholeSurface(surface);
     const int curves = std::clamp<std::int32_t>(curveCount, 0, MaxCurves);
     const int n = UsablePoints(pulsations, re, im, pointCount, curves);
     const bool bode = plotType == PlotBode;
@@ -347,7 +376,7 @@ void DecadeGrid(Canvas& surface, bool labelled) {
     double b = std::pow(10.0, std::nearbyint(g.xMin / Ln10 - 0.5));
     const double u = std::exp(g.xMax);
     if (!(b > 0.0)) return;  // below the smallest double: no line could be placed
-    const int margin = 7 * RealDigits + 6;
+    const int margin = DotScale() * (7 * RealDigits + 6);
     int i = 0;
     while (b < u) {
         const double v = b * DecadeMultipliers[i];
@@ -366,13 +395,14 @@ void DecadeGrid(Canvas& surface, bool labelled) {
 
 void DecadeLine(Canvas& surface, bool labelled, double v) {
     const GraphState& g = gCurrentPlot.graph;
+    const int s = DotScale();
     SetTextLayout(TextCentre, TextTop, TextRightward);
     const int x = DataToPixel(std::log(v), g.yMin).x;
-    if (labelled) WriteNumber(surface, x, g.bottom + 3, v);
+    if (labelled) WriteNumber(surface, x, g.bottom + 3 * s, v);
     const Pen saved = surface.GetPen();
     surface.SetPenColor(gPlot.gridColor);
     surface.SetPenStyle(PenStyle::Solid);
-    surface.SetPenWidth(1);
+    surface.SetPenWidth(s);
     DrawClippedSegment(surface, x, g.bottom, x, g.top);
     surface.SetPen(saved);
 }

@@ -17,6 +17,16 @@ namespace qor {
 // when the plotting library is in black-and-white mode.
 [[nodiscard]] Rgb CurveColor(int curve);
 
+// Pen style of curve j (1-based), the frequency and time drawings alike: solid in colour; in
+// black-and-white mode, where every curve is black, curves 1, 2, 3 and 4 solid, dashed, dotted and
+// dash-dotted (then again from 5 on), and their legend items carry a sample of the line.
+[[nodiscard]] PenStyle CurvePenStyle(int curve);
+
+// The sample of a curve's line that a legend item shows in black-and-white mode: 4 glyph
+// advances long, its last 4 x scale pixels left empty before the item's text, at the middle row of
+// the text whose cell top is `cellTop`. Returns the x where the item's text starts.
+int DrawLegendSample(Canvas& surface, int x, int cellTop, int curve);
+
 // The graphs a frequency drawing leaves for mouse hit-testing: Bode, the magnitude graph first
 // and the phase graph second; Black and Nyquist, the one graph first and none second; nothing
 // at all when no curve was drawn.
@@ -26,8 +36,8 @@ struct FrequencyGraphs {
 };
 
 // Draws the curves 1..curveCount of the results (pulsations in rad/s, re[CurveSlot(c)] and
-// im[CurveSlot(c)], indexes 0..pointCount-1) into the whole surface: PaintArea := 0, 0,
-// width - 1, height - 1.
+// im[CurveSlot(c)], indexes 0..pointCount-1) into the whole surface (UseWholeSurface: PaintArea
+// and the picture's scale; the distances below are those of scale 1).
 // - Bode: magnitude in dB in the lower band (relative 0.1..0.9 x 0.05..0.45), phase in degrees
 //   in the upper band (0.1..0.9 x 0.55..0.95), both against ln(pulsation) labelled in rad/s,
 //   with the decade grid of DecadeGrid. Zoomed, only the indexes from the last pulsation
@@ -40,7 +50,7 @@ struct FrequencyGraphs {
 // and PhaseGridStep, the Nyquist grid automatic steps. With more than one curve a legend
 // "C1; C2; ..." in the curves' colours sits on the bottom line of the surface, centred on its
 // middle. Colours: titles and labels navy, grid silver (black in black-and-white mode), each
-// curve its CurveColor. Only points that exist are read: pointCount is cut to the length of
+// curve its CurveColor and CurvePenStyle, each legend item in black and white after its sample. Only points that exist are read: pointCount is cut to the length of
 // the vectors, and nothing is drawn when a vector is absent or there is no curve.
 // With `stored`, the gains, angles and logarithms of the Bode and Black drawings are read from
 // it, derived first when it holds fewer points or curves than are drawn; it must belong to
@@ -61,14 +71,14 @@ void RepaintFrequencyPlot(Canvas& paintBox, FreqPlotType plotType, std::int32_t 
 
 // The pulsation grid of the Bode plot just drawn (the current plot, X in ln(rad/s)): vertical
 // lines at 1, 2, ..., 9 x 10^k rad/s when the plot spans fewer than about 5 decades, at the
-// decades only otherwise. With `labelled`, a decade line more than 7 x RealDigits + 6 pixels from
-// both sides of the frame carries its pulsation below the frame.
+// decades only otherwise. With `labelled`, a decade line more than 7 x RealDigits + 6 pixels (times
+// the scale) from both sides of the frame carries its pulsation below the frame.
 void DecadeGrid(Canvas& surface, bool labelled);
 
 // One line of that grid at pulsation v (rad/s), at the x that DataToPixel gives ln v (so a
 // pulsation left of the frame lands on its left edge, one right of it draws no line): when
-// labelled, FormatReal(v) centred 3 pixels under the frame in the current text colour; then a
-// vertical line in the grid colour from the frame's bottom to its top. The pen is given back.
+// labelled, FormatReal(v) centred 3 pixels (times the scale) under the frame in the current text
+// colour; then a vertical line in the grid colour, as wide as the scale, from the frame's bottom to its top. The pen is given back.
 void DecadeLine(Canvas& surface, bool labelled, double v);
 
 }  // namespace qor

@@ -9,6 +9,7 @@
 #include "plot/CurveList.h"
 #include "plot/DotFont.h"
 #include "plot/PlotWindowState.h"
+#include "responses/FrequencyPlot.h"
 
 namespace qor {
 
@@ -35,13 +36,40 @@ struct TimeRange {
     bool drawn = false;
 };
 
+// "Courbe n\xF8 1; Courbe n\xF8 2; ..." on the bottom line, listed curves only, each in its curve's
+// colour from the middle of the line on. In black and white each item follows a sample of its
+// line, and the longer legend is centred so that four items still fit.
+void DrawTimeLegend(Canvas& surface, int lines, const std::array<TimeRange, MaxCurves>& ranges) {
+    const int s = DotScale();
+    const PaintRect& area = gText.PaintArea;
+    const bool samples = gPlot.blackAndWhite;
+    SetTextLayout(TextLeft, TextBottom, TextRightward);
+    int x = area.right / 2 - 7 * s * lines;
+    if (samples) {
+        int width = 0;
+        for (int b = 1; b <= lines; ++b) {
+            const std::string item = "Courbe n\xF8 " + FormatInt(b) + "; ";
+            if (ranges[CurveSlot(b)].drawn) width += 7 * s * (static_cast<int>(item.size()) + 4);
+        }
+        x = std::max(0, area.right / 2 - width / 2);
+    }
+    for (int b = 1; b <= lines; ++b) {
+        if (!ranges[CurveSlot(b)].drawn) continue;
+        const std::string item = "Courbe n\xF8 " + FormatInt(b) + "; ";
+        if (samples) x = DrawLegendSample(surface, x, area.bottom - 6 * s, b);
+        SetTextColor(TimeCurveColor(b));
+        WriteText(surface, x, area.bottom, item);
+        x += 7 * s * static_cast<int>(item.size());
+    }
+}
+
 }  // namespace
 
 std::optional<GraphState> DrawTimePlot(Canvas& paintBox, const std::array<Matrix, MaxCurves>& curves,
                                        const std::array<std::int32_t, MaxCurves>& counts, bool zoomed,
                                        const std::array<std::int32_t, MaxCurves>& kinds,
                                        std::int32_t curveCount) {
-    gText.PaintArea = PaintRect{0, 0, paintBox.Width() - 1, paintBox.Height() - 1};
+    UseWholeSurface(paintBox);
     gPlotWindow.firstGraph.reset();
     gPlotWindow.secondGraph.reset();
     const int lines = std::clamp<std::int32_t>(curveCount, 0, MaxCurves);
@@ -96,17 +124,7 @@ std::optional<GraphState> DrawTimePlot(Canvas& paintBox, const std::array<Matrix
     }
 
     SetTitles("Reponse du systeme ", "Temps (s)", "Sortie ");
-    if (lines > 1) {
-        SetTextLayout(TextLeft, TextBottom, TextRightward);
-        int x = gText.PaintArea.right / 2 - 7 * lines;
-        for (int b = 1; b <= lines; ++b) {
-            if (!ranges[CurveSlot(b)].drawn) continue;
-            const std::string item = "Courbe n\xF8 " + FormatInt(b) + "; ";
-            SetTextColor(TimeCurveColor(b));
-            WriteText(paintBox, x, gText.PaintArea.bottom, item);
-            x += 7 * static_cast<int>(item.size());
-        }
-    }
+    if (lines > 1) DrawTimeLegend(paintBox, lines, ranges);
 
     bool firstDrawn = true;
     gPlot.decorations = true;
@@ -115,6 +133,7 @@ std::optional<GraphState> DrawTimePlot(Canvas& paintBox, const std::array<Matrix
         const TimeRange& range = ranges[slot];
         if (!range.drawn) continue;
         SetCurveColor(TimeCurveColor(b));
+        gPlot.curveStyle = CurvePenStyle(b);
         SetGridColor(ColorSilver);
         SetLabelColor(gPlot.blackAndWhite ? ColorBlack : ColorBlue);
         gPlot.fillBackground = firstDrawn;
@@ -136,6 +155,7 @@ std::optional<GraphState> DrawTimePlot(Canvas& paintBox, const std::array<Matrix
     }
     gPlot.decorations = true;
     gPlot.fillBackground = false;
+    gPlot.curveStyle = PenStyle::Solid;
 
     GraphState graph;
     SaveGraphState(graph);

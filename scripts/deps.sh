@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libpng-dev
-          libeigen3-dev qt6-base-dev qt6-translations-l10n locales fonts-dejavu-core
+          libeigen3-dev libcairo2-dev qt6-base-dev qt6-translations-l10n locales fonts-dejavu-core
           xvfb xauth xdotool imagemagick "$@")
 missing=()
 for p in "${packages[@]}"; do

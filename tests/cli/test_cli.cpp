@@ -1,5 +1,6 @@
 // qor-cli run, in-process: exact output, exit statuses and the order of options.
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -319,6 +320,26 @@ TEST_F(CliTest, TheToolReportsOutputLostOnItsStdout) {
             EXPECT_EQ(r.err, "Ecriture impossible sur la sortie standard\n");
         }
     }
+}
+
+// On a terminal, as given by a pseudo-terminal, the tool writes no binary picture on its stdout;
+// through a pipe or into a file it does.
+TEST_F(CliTest, TheToolWritesNoBinaryPictureOnATerminal) {
+    const CliRun screen = RunProcess({"freq", "--png", "-"}, [] {
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) ::_exit(125);
+        const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+        if (terminal < 0) ::_exit(125);
+        ::dup2(terminal, 1);
+    });
+    EXPECT_EQ(screen.status, 2);
+    EXPECT_EQ(screen.err,
+              "Erreur d'utilisation : image PNG non ecrite sur le terminal ; redirigez la sortie standard (> "
+              "FICHIER ou | commande) ou donnez un nom de fichier\n");
+
+    const CliRun piped = RunProcess({"freq", "--pdf", "-"}, [] { ::dup2(::open("/dev/null", O_WRONLY), 1); });
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(piped.err, "");
 }
 
 }  // namespace

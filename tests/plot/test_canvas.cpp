@@ -1,4 +1,8 @@
-// Raster surface: lines without their end pixel, pen widths, invert mode, fills and clipping.
+// Raster surface: lines without their end pixel, pen widths, patterns, invert mode, fills and
+// clipping.
+#include <algorithm>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "plot/Canvas.h"
@@ -71,6 +75,126 @@ TEST_F(CanvasTest, WidePensAddLinesBelowOrToTheRight) {
     }
     EXPECT_EQ(InkedPixels(canvas), Sorted(expected));
     EXPECT_EQ(canvas.Pixel(2, 2), ColorBlue);
+}
+
+// Row y (or column x) of the surface from 0 to length - 1, '#' where it is not white.
+std::string Row(const RasterCanvas& c, int y, int length) {
+    std::string text;
+    for (int x = 0; x < length; ++x) text += c.Pixel(x, y) == ColorWhite ? '.' : '#';
+    return text;
+}
+std::string Column(const RasterCanvas& c, int x, int length) {
+    std::string text;
+    for (int y = 0; y < length; ++y) text += c.Pixel(x, y) == ColorWhite ? '.' : '#';
+    return text;
+}
+
+TEST_F(CanvasTest, PatternedPensDrawTheirPatternAlongTheMajorAxis) {
+    struct Case {
+        PenStyle style;
+        int width;
+        const char* row;  // the 33 pixels of a line from x = 0 to 33
+    };
+    const Case cases[] = {
+        {PenStyle::Solid, 1, "#################################"},
+        {PenStyle::Dash, 1, "######...######...######...######"},
+        {PenStyle::Dot, 1, "#..#..#..#..#..#..#..#..#..#..#.."},
+        {PenStyle::DashDot, 1, "######..#..######..#..######..#.."},
+        // A wide pen's pattern is as many times longer; each of its lines follows it.
+        {PenStyle::Dash, 2, "############......############..."},
+        {PenStyle::Dot, 3, "###......###......###......###..."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(c.style) << " x" << c.width);
+        RasterCanvas canvas(40, 40);
+        canvas.SetPen(Pen{ColorNavy, c.width, c.style, PenMode::Copy});
+        canvas.MoveTo(0, 1);
+        canvas.LineTo(33, 1);
+        for (int k = 0; k < c.width; ++k) EXPECT_EQ(Row(canvas, 1 + k, 33), c.row);
+        EXPECT_EQ(Row(canvas, 1 + c.width, 40), std::string(40, '.'));
+
+        RasterCanvas vertical(40, 40);
+        vertical.SetPen(Pen{ColorNavy, c.width, c.style, PenMode::Copy});
+        vertical.MoveTo(5, 0);
+        vertical.LineTo(7, 33);  // major axis y, the pattern counted along it
+        std::string seen;
+        for (int y = 0; y < 33; ++y) {
+            bool inked = false;
+            for (int x = 0; x < 40; ++x) inked = inked || vertical.Pixel(x, y) != ColorWhite;
+            seen += inked ? '#' : '.';
+        }
+        EXPECT_EQ(seen, c.row);
+    }
+}
+
+TEST_F(CanvasTest, PatternsRunOnAcrossSegmentsAndRestartAfterAMove) {
+    RasterCanvas whole(40, 10);
+    whole.SetPenStyle(PenStyle::DashDot);
+    whole.MoveTo(0, 2);
+    whole.LineTo(33, 2);
+
+    // The same line as segments that each move to the end of the previous one, as a curve is drawn.
+    RasterCanvas pieces(40, 10);
+    pieces.SetPenStyle(PenStyle::DashDot);
+    for (const auto& [from, to] : {std::pair{0, 4}, {4, 5}, {5, 5}, {5, 17}, {17, 33}}) {
+        pieces.MoveTo(from, 2);
+        pieces.LineTo(to, 2);
+    }
+    EXPECT_EQ(Row(pieces, 2, 40), Row(whole, 2, 40));
+
+    // A move elsewhere starts the pattern again; so does a line that starts off the surface,
+    // whose pattern is counted from its own start.
+    RasterCanvas restarted(40, 10);
+    restarted.SetPenStyle(PenStyle::Dash);
+    restarted.MoveTo(0, 2);
+    restarted.LineTo(4, 2);
+    restarted.MoveTo(10, 2);
+    restarted.LineTo(25, 2);
+    restarted.MoveTo(-5, 4);
+    restarted.LineTo(13, 4);
+    restarted.MoveTo(30, 7);
+    restarted.LineTo(30, 30);
+    EXPECT_EQ(Row(restarted, 2, 26), "####......######...######.");
+    EXPECT_EQ(Row(restarted, 4, 14), "#...######....");
+    EXPECT_EQ(Column(restarted, 30, 10), ".......###");
+
+    // Invert mode complements the pattern's pixels only.
+    RasterCanvas inverted(40, 10);
+    inverted.SetPen(Pen{ColorBlue, 1, PenStyle::Dot, PenMode::Invert});
+    inverted.MoveTo(0, 0);
+    inverted.LineTo(7, 0);
+    EXPECT_EQ(Row(inverted, 0, 8), "#..#..#.");
+    EXPECT_EQ(inverted.Pixel(3, 0), ColorBlack);
+}
+
+// A pen of width w draws what w one-pixel lines side by side draw, shifted 0..w-1 pixels along the
+// minor axis, clipped at the edges, in both modes.
+TEST_F(CanvasTest, WidePenIsItsLinesSideBySide) {
+    struct Case {
+        int x0, y0, x1, y1;
+    };
+    const Case cases[] = {{1, 1, 17, 6}, {3, 18, 5, -2}, {-4, 17, 21, 19}, {18, -3, 19, 20}, {0, 0, 19, 19}};
+    for (const PenMode mode : {PenMode::Copy, PenMode::Invert}) {
+        for (const int width : {2, 3, 5}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(testing::Message()
+                             << c.x0 << "," << c.y0 << " -> " << c.x1 << "," << c.y1 << " x" << width
+                             << (mode == PenMode::Invert ? " inverted" : ""));
+                RasterCanvas wide(20, 20);
+                wide.SetPen(Pen{ColorBlue, width, PenStyle::Solid, mode});
+                wide.MoveTo(c.x0, c.y0);
+                wide.LineTo(c.x1, c.y1);
+                const bool majorIsX = std::abs(c.x1 - c.x0) >= std::abs(c.y1 - c.y0);
+                RasterCanvas thin(20, 20);
+                thin.SetPen(Pen{ColorBlue, 1, PenStyle::Solid, mode});
+                for (int k = 0; k < width; ++k) {
+                    thin.MoveTo(c.x0 + (majorIsX ? 0 : k), c.y0 + (majorIsX ? k : 0));
+                    thin.LineTo(c.x1 + (majorIsX ? 0 : k), c.y1 + (majorIsX ? k : 0));
+                }
+                EXPECT_EQ(wide.Pixels(), thin.Pixels());
+            }
+        }
+    }
 }
 
 TEST_F(CanvasTest, InvertModeComplementsAndDrawingTwiceRestores) {

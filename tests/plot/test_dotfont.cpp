@@ -1,5 +1,8 @@
-// Dot font: glyph orientation, text layouts, whole-glyph clipping and WriteNumber's nudges.
+// Dot font: glyph orientation, text layouts, whole-glyph clipping, WriteNumber's nudges and text
+// magnified by the picture's scale.
+#include <bit>
 #include <string>
+#include <vector>
 
 #include "core/Text.h"
 #include "plot/DotFont.h"
@@ -174,6 +177,90 @@ TEST_F(DotFontTest, WriteNumberNudgesByLayout) {
         WriteText(expected, 100 + c.dx, 100 + c.dy, "-1.2346E5");
         EXPECT_EQ(surface.Pixels(), expected.Pixels());
     }
+}
+
+// A surface that keeps the runs it is given, and draws them as the raster does.
+class RunRecorder final : public Canvas {
+public:
+    RunRecorder(int width, int height) : raster(width, height) {}
+    [[nodiscard]] int Width() const override { return raster.Width(); }
+    [[nodiscard]] int Height() const override { return raster.Height(); }
+    void SetPixel(int x, int y, Rgb color) override { raster.SetPixel(x, y, color); }
+    void LineTo(int, int) override {}
+    void FillRect(int left, int top, int right, int bottom) override {
+        raster.SetBrush(brush);
+        raster.FillRect(left, top, right, bottom);
+    }
+    void DrawText(const TextRun& run) override {
+        runs.push_back(std::string(run.text));
+        Canvas::DrawText(run);
+    }
+    RasterCanvas raster;
+    std::vector<std::string> runs;
+};
+
+// At scale s every dot of the text of scale 1 becomes an s x s square, every distance from the
+// reference point s times longer, and the text stays on its side of the reference point: right
+// and bottom alignments end on it, centred text straddles it.
+TEST_F(DotFontTest, ScaledTextIsTheMagnifiedTextOnTheSameSideOfTheReference) {
+    const std::int32_t horizontal[] = {TextLeft, TextRight, TextCentre};
+    const std::int32_t vertical[] = {TextTop, TextBottom, TextCentre};
+    const std::int32_t directions[] = {TextRightward, TextLeftward, TextDownward, TextUpward};
+    constexpr int X = 150;
+    constexpr int Y = 100;
+    for (const int scale : {2, 3}) {
+        for (const std::int32_t h : horizontal) {
+            for (const std::int32_t v : vertical) {
+                for (const std::int32_t d : directions) {
+                    SCOPED_TRACE(testing::Message() << "x" << scale << " " << h << " " << v << " " << d);
+                    SetTextLayout(h, v, d);
+                    gText.scale = 1;
+                    RasterCanvas small(Width, Height);
+                    WriteText(small, X, Y, "Fg7");
+                    WriteNumber(small, X - 20, Y + 20, -0.5);
+                    gText.scale = scale;
+                    RasterCanvas large(Width, Height);
+                    WriteText(large, X, Y, "Fg7");
+                    WriteNumber(large, X - 20 * scale, Y + 20 * scale, -0.5);
+
+                    const int grown = scale - 1;
+                    const int cx = h == TextRight ? -grown : h == TextCentre ? -grown / 2 : 0;
+                    const int cy = v == TextBottom ? -grown : v == TextCentre ? -grown / 2 : 0;
+                    std::vector<test::Px> expected;
+                    for (const test::Px& p : InkedPixels(small)) {
+                        for (int i = 0; i < scale; ++i) {
+                            for (int j = 0; j < scale; ++j) {
+                                expected.push_back(
+                                    {X + scale * (p.x - X) + cx + j, Y + scale * (p.y - Y) + cy + i});
+                            }
+                        }
+                    }
+                    ASSERT_FALSE(expected.empty());
+                    EXPECT_EQ(InkedPixels(large), test::Sorted(expected));
+                }
+            }
+        }
+    }
+}
+
+TEST_F(DotFontTest, ScaledGlyphsLeavingThePaintAreaAreSkippedWholeAndTheRestIsOneRun) {
+    gText.PaintArea = PaintRect{0, 0, 99, 49};
+    gText.scale = 2;
+    SetTextLayout(TextLeft, TextTop, TextRightward);
+    RunRecorder surface(120, 60);
+    // Cells of 10 x 14 pixels, 14 apart: of those at x = 49, 63, 77 and 91 the last would end at
+    // column 100.
+    WriteText(surface, 49, 36, "ABCD");    // rows 36..49: the last row of the area
+    WriteText(surface, 48, 37, "EFGH");    // one row lower: nothing
+    WriteText(surface, -20, 0, "IJKLMN");  // cells at -20 and -6 are left out
+    EXPECT_EQ(surface.runs, (std::vector<std::string>{"ABC", "KLMN"}));
+    int dots = 0;
+    for (const char c : std::string("ABCKLMN")) {
+        for (const std::uint8_t column : GlyphTable[static_cast<std::size_t>(GlyphIndex(c))]) {
+            dots += std::popcount(column);
+        }
+    }
+    EXPECT_EQ(test::CountColor(surface.raster, ColorBlue, 0, 0, 119, 59), 4 * dots);
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // Plot engine: plot rectangle, bound rounding and steps, grids, labels, titles, line styles,
 // clamped points, geometry save/restore, DataToPixel, PixelToData and PlaceRect.
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
+#include <string>
 #include <limits>
 #include <vector>
 
@@ -326,6 +329,127 @@ TEST_F(PlotEngineTest, LineStyles) {
         Call c{.x = k.x, .y = k.y, .lineStyle = k.style};
         Draw(c);
         EXPECT_EQ(InkedPixels(canvas), k.pixels);
+    }
+}
+
+// The pixels of the rectangles [x0, x1] x [y0, y1], sorted.
+std::vector<Px> Blocks(std::initializer_list<std::array<int, 4>> blocks) {
+    std::vector<Px> pixels;
+    for (const auto& [x0, y0, x1, y1] : blocks) {
+        for (int y = y0; y <= y1; ++y) {
+            for (int x = x0; x <= x1; ++x) pixels.push_back({x, y});
+        }
+    }
+    std::sort(pixels.begin(), pixels.end(),
+              [](const Px& a, const Px& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+    pixels.erase(std::unique(pixels.begin(), pixels.end()), pixels.end());
+    return pixels;
+}
+
+TEST_F(PlotEngineTest, ScaleWidensCurvesDotsAndCrosses) {
+    gText.scale = 2;
+    struct Case {
+        const char* what;
+        std::int32_t style;
+        std::vector<double> x, y;
+        std::vector<Px> pixels;
+    };
+    const Case cases[] = {
+        {"a polyline two pixels wide, its last point a 2 x 2 square",
+         StylePolyline,
+         {10, 20, 30},
+         {10, 10, 10},
+         Blocks({{10, 90, 31, 91}})},
+        {"dots as 2 x 2 squares",
+         StyleDots,
+         {10, 20},
+         {10, 30},
+         Blocks({{10, 90, 11, 91}, {20, 70, 21, 71}})},
+        {"crosses reaching two pixels",
+         StyleCrosses,
+         {50},
+         {50},
+         Blocks({{48, 50, 51, 51}, {50, 48, 51, 51}})},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        canvas.Clear(ColorWhite);
+        Call c{.x = k.x, .y = k.y, .lineStyle = k.style};
+        Draw(c);
+        EXPECT_EQ(InkedPixels(canvas), k.pixels);
+    }
+
+    // The curve's pattern, as long again at scale 2, runs on from one point to the next.
+    gPlot.curveStyle = PenStyle::Dash;
+    canvas.Clear(ColorWhite);
+    Call dashed{.x = {0, 7, 13, 30, 41}, .y = {50, 50, 50, 50, 50}};
+    Draw(dashed);
+    std::string row;
+    for (int x = 0; x < 41; ++x) row += canvas.Pixel(x, 51) == ColorWhite ? '.' : '#';
+    EXPECT_EQ(row, "############......############......#####");
+    EXPECT_EQ(canvas.GetPen().style, PenStyle::Solid);  // the pen is given back solid
+}
+
+TEST_F(PlotEngineTest, PictureScaleCountsHowOftenTheDesignSizeFits) {
+    struct Case {
+        int width, height, requested, scale;
+    };
+    const Case cases[] = {
+        {525, 310, 0, 1},   {5, 5, 0, 1},       {1049, 620, 0, 1}, {1050, 619, 0, 1},  {1050, 620, 0, 2},
+        {1600, 1000, 0, 3}, {4096, 4096, 0, 7}, {525, 310, 3, 3},  {4096, 4096, 1, 1}, {10, 10, 500, 64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " " << c.requested);
+        EXPECT_EQ(PictureScale(c.width, c.height, c.requested), c.scale);
+    }
+    gPlot.pictureScale = 0;
+    UseWholeSurface(RasterCanvas(1575, 930));
+    EXPECT_EQ(gText.PaintArea, (PaintRect{0, 0, 1574, 929}));
+    EXPECT_EQ(gText.scale, 3);
+    gPlot.pictureScale = 2;
+    UseWholeSurface(RasterCanvas(525, 310));
+    EXPECT_EQ(gText.scale, 2);
+}
+
+TEST_F(PlotEngineTest, ScaledFrameAndTitlesKeepTheirProportions) {
+    UseArea(1001, 601);
+    gText.scale = 2;
+    gPlot.decorations = true;
+    SetTitles("MODULE EN dB", "Pulsation", "Module dB");
+    Call c{.xmin = 0,
+           .xmax = 1,
+           .ymin = 0,
+           .ymax = 1,
+           .relLeft = 0.1,
+           .relRight = 0.9,
+           .relBottom = 0.1,
+           .relTop = 0.9,
+           .x = {2},
+           .y = {2}};
+    Draw(c);
+    // The frame (100..900 x 60..540) is four pixels wide, below and right of its edges.
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(canvas.Pixel(500, 540 + k), ColorGray) << k;
+        EXPECT_EQ(canvas.Pixel(900 + k, 300), ColorGray) << k;
+        EXPECT_EQ(canvas.Pixel(100 + k, 300), ColorGray) << k;
+        EXPECT_EQ(canvas.Pixel(500, 60 + k), ColorGray) << k;
+    }
+    EXPECT_EQ(canvas.Pixel(500, 544), ColorWhite);
+    EXPECT_EQ(canvas.Pixel(104, 300), ColorWhite);
+    // The main title's lowest dots end on row 56, 2 x 2 pixels above the frame, and its glyphs are
+    // 14 pixels apart from column 422 (twice the 39 pixels that 12 glyphs centred on column 500
+    // start left of it at scale 1): 'M' there, each dot a 2 x 2 square.
+    const int left = 422;
+    const int top = 56 - 13;
+    const auto& columns = GlyphTable[static_cast<std::size_t>(GlyphIndex('M'))];
+    for (int col = 0; col < 5; ++col) {
+        for (int bit = 0; bit < 7; ++bit) {
+            const bool lit = ((columns[static_cast<std::size_t>(col)] >> bit) & 1) != 0;
+            for (const Px& d : {Px{0, 0}, Px{1, 0}, Px{0, 1}, Px{1, 1}}) {
+                const Px p{left + 2 * col + d.x, top + 2 * (6 - bit) + d.y};
+                EXPECT_EQ(canvas.Pixel(p.x, p.y) != ColorWhite, lit) << p;
+            }
+        }
     }
 }
 

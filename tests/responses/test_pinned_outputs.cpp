@@ -122,9 +122,15 @@ TEST_F(PinnedOutputTest, PicturePixelsAreUnchanged) {
         args.insert(args.begin() + 1, more.begin(), more.end());
         return args;
     };
-    const std::vector<std::string> large = {"--size", "1050x620"};
+    // Twice the design size, drawn at scale 1 as before pictures were scaled with their size.
+    const std::vector<std::string> large = {"--size", "1050x620", "--scale", "1"};
     const auto big = [&](std::vector<std::string> args) {
         args.insert(args.begin() + 1, large.begin(), large.end());
+        return with(std::move(args));
+    };
+    // Twice the design size at the scale it gives: text and lines twice as large.
+    const auto doubled = [&](std::vector<std::string> args) {
+        args.insert(args.begin() + 1, {"--size", "1050x620"});
         return with(std::move(args));
     };
     const Case cases[] = {
@@ -141,6 +147,10 @@ TEST_F(PinnedOutputTest, PicturePixelsAreUnchanged) {
         {"png_time_default", with({"time"})},
         {"png_time_workload", big({"time", "--duration", "10", "G1", "G2", "G10"})},
         {"png_time_zoom", big({"time", "--duration", "5", "--zoom", "0.5,3,-0.2,1.5", "G20", "HD"})},
+        {"png_bode_workload_x2", doubled({"freq", "--points", "5000", "G1", "G2", "G10", "G20"})},
+        {"png_time_workload_x2", doubled({"time", "--duration", "10", "G1", "G2", "G10"})},
+        {"png_bode_mono", with({"freq", "--mono", "--points", "2000", "G1", "G2", "G10", "G20"})},
+        {"png_time_mono", with({"time", "--mono", "--duration", "10", "G1", "G2", "G10", "HD"})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -152,6 +162,29 @@ TEST_F(PinnedOutputTest, PicturePixelsAreUnchanged) {
                                              static_cast<std::uint32_t>(picture.height)};
         header.insert(header.end(), picture.pixels.begin(), picture.pixels.end());
         Check(c.name, FigureOf(header.data(), header.size() * sizeof(std::uint32_t)));
+    }
+}
+
+// The SVG documents, written on the output, to the byte.
+TEST_F(PinnedOutputTest, VectorPicturesAreUnchanged) {
+    const std::vector<std::string> load = {"--load", Workload, "--svg", "-"};
+    const auto with = [&](std::vector<std::string> args) {
+        args.insert(args.begin() + 1, load.begin(), load.end());
+        return args;
+    };
+    const Case cases[] = {
+        {"svg_bode_default", {"freq", "--svg", "-"}},
+        {"svg_bode_workload", with({"freq", "--points", "5000", "G1", "G2", "G10", "G20"})},
+        {"svg_nyquist_mono_zoom",
+         with({"freq", "--type", "nyquist", "--mono", "--zoom", "-1.5,1.5,-2,1", "G1/(1+G1)", "HD", "GR"})},
+        {"svg_time_mono", with({"time", "--mono", "--duration", "10", "G1", "G2", "G10", "HD"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliRun r = RunTool(c.args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_EQ(r.out.rfind("<?xml", 0), 0u);
+        Check(c.name, FigureOf(r.out.data(), r.out.size()));
     }
 }
 

@@ -1,5 +1,6 @@
 // The plot window's picture off screen: the client area for a paint box size, the --size and
-// --zoom texts, and qor-cli freq/time --png against the window itself.
+// --zoom texts, qor-cli freq/time --png, --svg and --pdf against the window itself, and outputs
+// named "-".
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -10,8 +11,9 @@
 #include "cli/CurveOutput.h"
 #include "tests/support/CliRunner.h"
 #include "core/Text.h"
-#include "app/PlotWindow.h"
 #include "app/PlotPicture.h"
+#include "app/PlotSession.h"
+#include "app/PlotWindow.h"
 #include "responses/ResponseBuffers.h"
 #include "tests/plot/PngTestSupport.h"
 #include "tests/responses/PlotResponsesTest.h"
@@ -32,7 +34,8 @@ protected:
         return (std::filesystem::temp_directory_path() / ("qor_" + test + "_" + name)).string();
     }
     void TearDown() override {
-        for (const char* name : {"a.png", "b.png", "c.csv"}) std::filesystem::remove(Path(name));
+        for (const char* name : {"a.png", "b.png", "c.csv", "d.svg", "e.pdf"})
+            std::filesystem::remove(Path(name));
         PlotResponsesTest::TearDown();
     }
     // The picture a file holds, or a failure.
@@ -186,11 +189,19 @@ TEST_F(PlotPictureTest, BadTextsAreUsageErrorsAndUnwritableFilesFail) {
         {{"time", "--png", png, "--size", "0x10"}, "Taille incorrecte \"0x10\""},
         {{"freq", "--png", png, "--zoom", "1,2,3"}, "Zoom incorrect \"1,2,3\""},
         {{"time", "--png", png, "--zoom", "1,2,3,4,3"}, "Zoom incorrect \"1,2,3,4,3\""},
-        {{"freq", "--size", "300x200"}, "--size et --zoom ne servent qu'avec --png"},
+        {{"freq", "--size", "300x200"}, "--size et --zoom ne servent qu'avec --png, --svg ou --pdf"},
         {{"time", "--zoom", "0,1,0,1"}, "--size et --zoom ne servent qu'avec --png"},
+        {{"time", "--scale", "2"}, "--scale et --mono ne servent qu'avec --png, --svg ou --pdf"},
+        {{"freq", "--mono"}, "--scale et --mono ne servent qu'avec --png, --svg ou --pdf"},
+        {{"freq", "--svg", png, "--scale", "0"}, "Facteur incorrect \"0\" : attendu un entier de 1 a 16"},
+        {{"time", "--pdf", png, "--scale", "17"}, "Facteur incorrect \"17\""},
+        {{"time", "--png", png, "--scale", "1.5"}, "Facteur incorrect \"1.5\""},
+        {{"freq", "--csv", "-", "--svg", "-"},
+         "--csv et --svg vont toutes deux sur la sortie standard (-) ; une seule sortie peut y aller"},
+        {{"time", "--png", "-", "--pdf", "-"}, "--png et --pdf vont toutes deux sur la sortie standard"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.args[2]);
+        SCOPED_TRACE(c.message);
         const CliRun r = RunTool(c.args);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.err.rfind("Erreur d'utilisation : ", 0), 0u) << r.err;
@@ -204,6 +215,95 @@ TEST_F(PlotPictureTest, BadTextsAreUsageErrorsAndUnwritableFilesFail) {
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, "Ecriture impossible du fichier /nonexistent-dir/x.png\n");
         EXPECT_EQ(AllocatedBytes, bytesAtStart);
+    }
+}
+
+std::string FileText(const std::string& path);
+
+TEST_F(PlotPictureTest, SvgAndPdfAreTheWindowsPicture) {
+    const std::string png = Path("a.png");
+    const std::string svg = Path("d.svg");
+    const std::string pdf = Path("e.pdf");
+    const CliRun r = RunTool({"freq", "--svg", svg, "--pdf", pdf, "--png", png});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");  // no CSV without --csv
+    EXPECT_EQ(gPlotWindow.PlotMode, ShownPlot::None);
+    EXPECT_EQ(AllocatedBytes, bytesAtStart);
+
+    ASSERT_EQ(OkFreqClick(FrequencyRequest{}).message, "");
+    PlotWindow window;
+    ShowWindow(window, ShownPlot::Frequency, PlotContent::TwoGraphs);
+    EXPECT_EQ(Picture(png).pixels, window.PaintBox1().Pixels());
+    EXPECT_EQ(FileText(svg), CurrentPlotSvg(525, 310, PictureStyle{}));
+    const std::string document = FileText(pdf);
+    EXPECT_EQ(document.rfind("%PDF-", 0), 0u);
+    EXPECT_NE(document.find("/MediaBox [ 0 0 393.75 232.5 ]"), std::string::npos);
+
+    // --mono is the window's black-and-white copy; --scale draws the picture at that factor.
+    const RasterCanvas mono = PlotPictureCopy(window, true);
+    RasterCanvas doubled(525, 310);
+    ASSERT_TRUE(DrawCurrentPlot(doubled, PictureStyle{.scale = 2}));
+    gPlotWindow.PlotMode = ShownPlot::None;
+    FreeAll();
+    ASSERT_EQ(RunTool({"freq", "--png", png, "--mono"}).status, 0);
+    EXPECT_EQ(Picture(png).pixels, mono.Pixels());
+    ASSERT_EQ(RunTool({"freq", "--png", png, "--scale", "2"}).status, 0);
+    EXPECT_EQ(Picture(png).pixels, doubled.Pixels());
+}
+
+TEST_F(PlotPictureTest, DashIsTheStandardOutput) {
+    const std::string png = Path("a.png");
+    const std::string svg = Path("d.svg");
+    const std::string csvText = RunTool({"time"}).out;
+    ASSERT_EQ(csvText.rfind("curve,t,y\n", 0), 0u);
+    ASSERT_EQ(RunTool({"freq", "--png", png, "--svg", svg}).status, 0);
+    const std::string pngBytes = FileText(png);
+    const std::string svgBytes = FileText(svg);
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{"time", "--csv", "-"}, csvText},
+        {{"time", "--csv", "-", "--png", png}, csvText},  // the CSV beside a picture
+        {{"freq", "--svg", "-"}, svgBytes},
+        {{"freq", "--png", "-"}, pngBytes},  // the output is not a terminal
+        {{"freq", "--png", "-", "--svg", svg}, pngBytes},
+    };
+    for (const bool terminal : {false, true}) {
+        for (const Case& c : cases) {
+            if (terminal && c.out == pngBytes) continue;
+            SCOPED_TRACE(testing::Message()
+                         << c.args[1] << " " << c.args[2] << (terminal ? " on a terminal" : ""));
+            std::istringstream in;
+            std::ostringstream out;
+            std::ostringstream err;
+            EXPECT_EQ(RunCli(c.args, in, out, err, terminal), 0) << err.str();
+            EXPECT_EQ(out.str(), c.out);
+            EXPECT_EQ(err.str(), "");
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists("-"));  // no file of that name in the working folder
+    EXPECT_EQ(FileText(svg), svgBytes);
+
+    std::istringstream in;
+    std::ostringstream out;
+    std::ostringstream err;
+    ASSERT_EQ(RunCli(std::vector<std::string>{"time", "--pdf", "-"}, in, out, err), 0) << err.str();
+    EXPECT_EQ(out.str().rfind("%PDF-", 0), 0u);
+    // A binary picture is not written on a terminal, whatever else was asked.
+    for (const auto& [format, kind] : {std::pair{"--png", "PNG"}, std::pair{"--pdf", "PDF"}}) {
+        SCOPED_TRACE(format);
+        std::ostringstream screen;
+        std::ostringstream message;
+        EXPECT_EQ(
+            RunCli(std::vector<std::string>{"freq", "--svg", svg, format, "-"}, in, screen, message, true),
+            ExitUsage);
+        EXPECT_EQ(screen.str(), "");
+        EXPECT_EQ(message.str(),
+                  std::string("Erreur d'utilisation : image ") + kind +
+                      " non ecrite sur le terminal ; redirigez la sortie standard (> FICHIER ou | "
+                      "commande) ou donnez un nom de fichier\n");
     }
 }
 
@@ -225,8 +325,8 @@ TEST_F(PlotPictureTest, CsvAndPngFailingMidwayLeaveTheFormerFiles) {
     const FrequencyOutcome outcome = OkFreqClick(FrequencyRequest{});
     ASSERT_EQ(outcome.message, "");
     const PictureOptions picture;
-    const PictureExport exportPicture = [&](const std::string& path, ChunkWriter write) {
-        return ExportFrequencyPicture(outcome, picture, path, write);
+    const PictureExport exportPicture = [&](PictureFormats formats, PictureBytes& bytes) {
+        return RenderFrequencyPictures(outcome, picture, formats, bytes);
     };
     const auto writeCsv = [](std::ostream& out) { out << std::string(100'000, 'c'); };
     std::istringstream in;
