@@ -167,10 +167,19 @@ std::string ReadExerciseFile(const std::string& path, Exercise& exercise) {
 }
 
 std::string AnswerSheetBytes(const AnswerSheet& sheet) {
-    std::string text = "EXERCICE : " + sheet.exercise + "\nETUDIANT : " + sheet.student + "\n";
+    // A line break in a text would start a line of its own.
+    const auto oneLine = [](std::string_view text) {
+        std::string line(Trimmed(text));
+        for (char& c : line) {
+            if (c == '\r' || c == '\n') c = ' ';
+        }
+        return line;
+    };
+    std::string text =
+        "EXERCICE : " + oneLine(sheet.exercise) + "\nETUDIANT : " + oneLine(sheet.student) + "\n";
     for (std::size_t i = 0; i < sheet.answers.size(); ++i) {
-        const std::string_view answer = Trimmed(sheet.answers[i]);
-        if (!answer.empty()) text += "REPONSE " + QuestionNumber(i) + " : " + std::string(answer) + "\n";
+        const std::string answer = oneLine(sheet.answers[i]);
+        if (!answer.empty()) text += "REPONSE " + QuestionNumber(i) + " : " + answer + "\n";
     }
     return Cp1252ToUtf8(text);
 }

@@ -48,7 +48,7 @@ struct AnswerSheet {
 };
 
 // The answer file: "EXERCICE : " title, "ETUDIANT : " name, then "REPONSE n : " and the answer
-// for every question answered; UTF-8, LF.
+// for every question answered; UTF-8, LF. A line break in a text is written as a blank.
 [[nodiscard]] std::string AnswerSheetBytes(const AnswerSheet& sheet);
 
 // Reads an answer file for `exercise` (encodings and lines as for the exercise file). Returns

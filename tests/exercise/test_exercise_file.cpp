@@ -205,6 +205,9 @@ TEST_F(ExerciseFileTest, AnswerFilesReadBackAndRefuseWhatIsNotTheirs) {
         "EXERCICE : Marges d'une boucle\nETUDIANT : Élodie Dupont\nREPONSE 1 : 16,9\nREPONSE 3 : a : b\n");
     AnswerSheet back;
     ASSERT_EQ(ParseAnswerSheet(bytes, e, back), "");
+    EXPECT_EQ(AnswerSheetBytes(AnswerSheet{e.title, "X\nREPONSE 2 : 2", {"1\r\nREPONSE 3 : 3"}}),
+              "EXERCICE : Marges d'une boucle\nETUDIANT : X REPONSE 2 : 2\nREPONSE 1 : 1  REPONSE 3 : 3\n")
+        << "a line break in a text starts no line of its own";
     EXPECT_EQ(back.student, sheet.student);
     EXPECT_EQ(back.answers, (std::vector<std::string>{"16,9", "", "a : b"}));
 
