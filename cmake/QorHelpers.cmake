@@ -12,7 +12,7 @@ function(qor_set_warnings target)
   # Sign conversions too in the folders where they are clean; the numeric kernels index with ints.
   get_target_property(folder ${target} SOURCE_DIR)
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${folder})
-  if(folder MATCHES "^(core|plot|storage|cli|ui)$")
+  if(folder MATCHES "^(core|plot|storage|exercise|cli|ui)$")
     target_compile_options(${target} PRIVATE -Wsign-conversion)
   endif()
   if(QOR_WERROR)

@@ -14,6 +14,7 @@
 #include "ui/CurvePanels.h"
 #include "ui/DesktopDialogs.h"
 #include "ui/EntryPanelWidget.h"
+#include "ui/ExerciseWindowWidget.h"
 #include "ui/FicheDiscCont.h"
 #include "ui/FicheGraphiques.h"
 #include "ui/Fich_Calculs.h"
@@ -82,6 +83,8 @@ void TQOR::buildMenus() {
             &TQOR::onOpenConfiguration);
     connect(AddAction(fichiers, "Fermer1", QStringLiteral("Enregistrer la configuration")),
             &QAction::triggered, this, &TQOR::onSaveConfiguration);
+    connect(AddAction(fichiers, "exerciseAction", QStringLiteral("Ouvrir un exercice")), &QAction::triggered,
+            this, &TQOR::onOpenExercise);
     connect(AddAction(fichiers, "Quitter1", QStringLiteral("Quitter")), &QAction::triggered, this,
             &QWidget::close);
 
@@ -173,6 +176,24 @@ void TQOR::onShowAnalysis() {
     m_analysis->ShowModal(m_panelSaisie->InspectorName());
 }
 
+// The exercise window stays open beside this one: the student answers while using the panels.
+void TQOR::onOpenExercise() {
+    if (m_exercise == nullptr) {
+        m_exercise = new ExerciseWindowWidget(this);
+        m_exercise->setFont(font());
+        connect(m_exercise, &ExerciseWindowWidget::tableChanged, this, &TQOR::onExerciseTransfersLoaded);
+    }
+    const std::optional<QString> chosen =
+        m_dialogs.OpenFileName(this, ToFileRequest(m_exercise->OpenRequest()));
+    if (!chosen) return;
+    (void)m_exercise->OpenFile(*chosen);
+}
+
+void TQOR::onExerciseTransfersLoaded() {
+    onUpdateMemoryLabel();
+    m_panelSaisie->RefreshTransferBox();
+}
+
 void TQOR::onShowConversion(const ConversionDialog& dialog) {
     if (m_forms.formDisCont != nullptr) m_forms.formDisCont->ShowModal(dialog);
 }
@@ -182,7 +203,7 @@ void TQOR::onChooseFont() {
     if (!chosen) return;
     setFont(*chosen);
     for (QWidget* window : std::initializer_list<QWidget*>{m_forms.formCalculs, m_forms.formDisCont,
-                                                           m_forms.ficheGraphiques, m_analysis}) {
+                                                           m_forms.ficheGraphiques, m_analysis, m_exercise}) {
         if (window != nullptr) window->setFont(*chosen);
     }
     if (m_panelSaisie->isVisibleTo(this)) m_panelSaisie->LayOut();

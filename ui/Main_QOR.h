@@ -21,6 +21,7 @@ class TFormDisCont;
 class TFormCalculs;
 class TFicheGraphiques;
 class AnalysisDialog;
+class ExerciseWindowWidget;
 
 // The windows the main window opens; they are created after it, in this order.
 struct QorDialogs {
@@ -48,6 +49,8 @@ public slots:
     void onShowPolePlacement();
     void onChooseFont();
     void onShowAnalysis();
+    void onOpenExercise();
+    void onExerciseTransfersLoaded();
     void onCancelPanel();
     void onShowConversion(const qor::ConversionDialog& dialog);
     void onShowFrequencyCurves(const qor::FrequencyOutcome& outcome);
@@ -75,7 +78,8 @@ private:
     EntryPanelWidget* m_panelSaisie = nullptr;
     FrequencyPanelWidget* m_panelFreq = nullptr;
     TimePanelWidget* m_panelTemp = nullptr;
-    AnalysisDialog* m_analysis = nullptr;  // created when first shown
+    AnalysisDialog* m_analysis = nullptr;        // created when first shown
+    ExerciseWindowWidget* m_exercise = nullptr;  // created at the first exercise opened
 };
 
 }  // namespace qor::ui

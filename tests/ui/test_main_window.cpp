@@ -97,7 +97,8 @@ private slots:
         QCOMPARE(menus, (QStringList{"Fichiers", "Graphiques", "Saisie", "Outils"}));
         QStringList files;
         for (QAction* action : test::Find<QMenu>(w, "Fichiers")->actions()) files << action->text();
-        QCOMPARE(files, (QStringList{"Ouvrir", "Enregistrer la configuration", "Quitter"}));
+        QCOMPARE(files,
+                 (QStringList{"Ouvrir", "Enregistrer la configuration", "Ouvrir un exercice", "Quitter"}));
         QCOMPARE(test::Find<QComboBox>(w, "TypeTraceFreq")->currentText(), QStringLiteral("Bode"));
         QCOMPARE(test::Find<QComboBox>(w, "TypeTraceTemp")->currentText(), QStringLiteral("Indicielle"));
         QCOMPARE(test::Find<QLineEdit>(w, "EdNbPointsFreq")->text(), QStringLiteral("250"));
