@@ -193,7 +193,7 @@ std::vector<std::string> AnalysisReport(const LoopAnalysis& a) {
 
 AnalysisOutcome AnalyseTransfer(std::string_view formula) {
     AnalysisOutcome outcome;
-    const std::string text = UpperCaseText(RemoveChar(CutText(formula), ' '));
+    const std::string text = UpperCaseText(RemoveBlanks(CutText(formula)));
     // One kind and one period, or the figures mean nothing; the setting other commands rely on
     // is given back.
     const bool strictBefore = gCompilation.StrictKinds;
