@@ -21,6 +21,7 @@ class TFormDisCont;
 class TFormCalculs;
 class TFicheGraphiques;
 class AnalysisDialog;
+class HelpWindow;
 
 // The windows the main window opens; they are created after it, in this order.
 struct QorDialogs {
@@ -36,7 +37,8 @@ public:
 
     void AttachDialogs(const QorDialogs& dialogs);
 
-    // "Ouvrir" on a file named when the program starts; a file that is not there says so.
+    // "Ouvrir" on a file named when the program starts; a file that is not there says so. The
+    // entry panel then shows what was loaded.
     void OpenAtStart(const QString& path);
 
 public slots:
@@ -53,6 +55,8 @@ public slots:
     void onShowFrequencyCurves(const qor::FrequencyOutcome& outcome);
     void onShowTimeCurves(const qor::TimeOutcome& outcome);
     void onUpdateMemoryLabel();
+    // F1: the formula guide in the help window.
+    void onShowFormulaGuide();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -76,6 +80,7 @@ private:
     FrequencyPanelWidget* m_panelFreq = nullptr;
     TimePanelWidget* m_panelTemp = nullptr;
     AnalysisDialog* m_analysis = nullptr;  // created when first shown
+    HelpWindow* m_help = nullptr;          // likewise
 };
 
 }  // namespace qor::ui
