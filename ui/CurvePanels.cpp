@@ -33,14 +33,18 @@ QPushButton* NewButton(QWidget* parent, const char* name, const QString& caption
 
 // Return in a field (a line edit or the editable type combo) and Ctrl+Entrée in the formulas
 // launch the plot as the button does.
+// A combo has the focus and hands its keys to its line edit directly, so both are watched.
 template <class Panel>
-void LaunchFromTheKeyboard(Panel* panel, void (Panel::*launch)(), QPlainTextEdit* formulas,
+void LaunchFromTheKeyboard(Panel* panel, void (Panel::*launch)(), QPlainTextEdit* formulas, QComboBox* type,
                            std::initializer_list<QLineEdit*> fields) {
     auto* run = new QAction(panel);
     run->setObjectName(QStringLiteral("drawAction"));
     AddRunShortcut(formulas, run);
     QObject::connect(run, &QAction::triggered, panel, launch);
-    for (QLineEdit* field : fields) OnReturn(field, [panel, launch] { (panel->*launch)(); });
+    const auto draw = [panel, launch] { (panel->*launch)(); };
+    OnReturn(type, draw);
+    OnReturn(type->lineEdit(), draw);
+    for (QLineEdit* field : fields) OnReturn(field, draw);
 }
 
 }  // namespace
@@ -64,8 +68,8 @@ FrequencyPanelWidget::FrequencyPanelWidget(QWidget* parent) : QFrame(parent) {
     PlaceLabel(this, "Label4", QStringLiteral("Nombre de points"), 18, 260, 83, 13, m_edNbPointsFreq);
     connect(ok, &QPushButton::clicked, this, &FrequencyPanelWidget::onDrawFrequencyCurves);
     connect(quit, &QPushButton::clicked, this, &FrequencyPanelWidget::cancelled);
-    LaunchFromTheKeyboard(this, &FrequencyPanelWidget::onDrawFrequencyCurves, m_formulesFreq,
-                          {m_typeTraceFreq->lineEdit(), m_w0Freq, m_w1Freq, m_edNbPointsFreq});
+    LaunchFromTheKeyboard(this, &FrequencyPanelWidget::onDrawFrequencyCurves, m_formulesFreq, m_typeTraceFreq,
+                          {m_w0Freq, m_w1Freq, m_edNbPointsFreq});
 }
 
 void FrequencyPanelWidget::FocusFormulas() {
@@ -101,8 +105,8 @@ TimePanelWidget::TimePanelWidget(QWidget* parent) : QFrame(parent) {
     PlaceLabel(this, "Label10", QStringLiteral("Durée du tracé"), 12, 148, 71, 13, m_dureeTemp);
     connect(ok, &QPushButton::clicked, this, &TimePanelWidget::onDrawTimeCurves);
     connect(quit, &QPushButton::clicked, this, &TimePanelWidget::cancelled);
-    LaunchFromTheKeyboard(this, &TimePanelWidget::onDrawTimeCurves, m_formulesTemp,
-                          {m_typeTraceTemp->lineEdit(), m_dureeTemp});
+    LaunchFromTheKeyboard(this, &TimePanelWidget::onDrawTimeCurves, m_formulesTemp, m_typeTraceTemp,
+                          {m_dureeTemp});
 }
 
 void TimePanelWidget::FocusFormulas() {

@@ -130,7 +130,7 @@ private slots:
         QVERIFY(box->completer() == nullptr);
         box->setFocus();
         box->lineEdit()->clear();
-        QTest::keyClicks(box->lineEdit(), typed);
+        QTest::keyClicks(box, typed);  // the combo has the focus and hands the keys to its edit
         QCOMPARE(box->currentText(), typed);
         QCOMPARE(ListLines(*test::Find<QListWidget>(w, "ListCoeffsTransfert")).mid(0, firstLines.size()),
                  firstLines);
@@ -177,7 +177,6 @@ private slots:
         QFETCH(bool, launches);
         showPanel(panel);
         QWidget* target = test::Find<QWidget>(w, qPrintable(control));
-        if (auto* combo = qobject_cast<QComboBox*>(target)) target = combo->lineEdit();
         target->setFocus();
         QTRY_VERIFY(target->hasFocus());
         bool shown = false;
