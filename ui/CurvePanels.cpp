@@ -60,7 +60,7 @@ FrequencyPanelWidget::FrequencyPanelWidget(QWidget* parent) : QFrame(parent) {
     m_w1Freq = Place(NewField(this, "W1Freq", initial.w1Text), 112, 216, 121, 21);
     m_edNbPointsFreq = Place(NewField(this, "EdNbPointsFreq", PointCountText()), 112, 256, 145, 21);
     auto* ok = Place(NewButton(this, "OkFreq", QStringLiteral("&Lancer leTracé")), 72, 288, 121, 25);
-    auto* quit = Place(NewButton(this, "QuitFreq", QStringLiteral("&Annuler")), 320, 288, 75, 25);
+    auto* quit = Place(NewButton(this, "QuitFreq", QStringLiteral("A&nnuler")), 320, 288, 75, 25);
     PlaceLabel(this, "Label3", QStringLiteral("Courbe(s) a Tracer"), 0, 12, 88, 13, m_formulesFreq);
     PlaceLabel(this, "Label5", QStringLiteral("Type de Tracé"), 31, 134, 70, 13, m_typeTraceFreq);
     PlaceLabel(this, "Label1", QStringLiteral("W0"), 36, 180, 17, 13, m_w0Freq);
@@ -99,7 +99,7 @@ TimePanelWidget::TimePanelWidget(QWidget* parent) : QFrame(parent) {
     m_typeTraceTemp->setCurrentIndex(initial.typeIndex);
     m_dureeTemp = Place(NewField(this, "DureeTemp", initial.durationText), 96, 144, 153, 21);
     auto* ok = Place(NewButton(this, "OKTemp", QStringLiteral("&Lancer le tracé")), 64, 208, 121, 25);
-    auto* quit = Place(NewButton(this, "QuitTemp", QStringLiteral("&Annuler")), 368, 208, 75, 25);
+    auto* quit = Place(NewButton(this, "QuitTemp", QStringLiteral("A&nnuler")), 368, 208, 75, 25);
     PlaceLabel(this, "Label7", QStringLiteral("Courbes A Tracer"), 8, 48, 83, 13, m_formulesTemp);
     PlaceLabel(this, "Label8", QStringLiteral("Type de reponse"), 12, 116, 80, 13, m_typeTraceTemp);
     PlaceLabel(this, "Label10", QStringLiteral("Durée du tracé"), 12, 148, 71, 13, m_dureeTemp);

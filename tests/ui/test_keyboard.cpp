@@ -8,8 +8,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTextBrowser>
 #include <QtTest>
 
@@ -222,6 +224,35 @@ private slots:
         QCOMPARE(run->geometry().bottom(), test::Find<QFrame>(w, "PanelSaisie")->height() - 8);
         QTest::mouseClick(run, Qt::LeftButton);
         QCOMPARE(gTable.Count, 3);
+    }
+
+    // Every menu and button of a panel has its own Alt letter: two alike would make both dead.
+    void mnemonicsAreOnePerControl() {
+        QStringList menus;
+        for (QAction* action : w->menuBar()->actions()) menus << action->text();
+        for (const char* panel : {"PanelSaisie", "PanelFreq", "PanelTemp"}) {
+            QStringList captions = menus;
+            for (QPushButton* button : test::Find<QFrame>(w, panel)->findChildren<QPushButton*>()) {
+                captions << button->text();
+            }
+            QSet<QChar> letters;
+            for (const QString& caption : captions) {
+                const qsizetype at = caption.indexOf(QLatin1Char('&'));
+                QVERIFY2(at >= 0 && at + 1 < caption.size(), qPrintable(caption));
+                const QChar letter = caption.at(at + 1).toLower();
+                QVERIFY2(!letters.contains(letter), qPrintable(panel + QStringLiteral(": ") + caption));
+                letters.insert(letter);
+            }
+        }
+        // Alt+L on the frequency panel launches the plot.
+        showPanel(QStringLiteral("PanelFreq"));
+        bool shown = false;
+        test::WhenModal([&](QWidget* modal) {
+            shown = modal == forms.ficheGraphiques;
+            modal->close();
+        });
+        QTest::keyClick(w, Qt::Key_L, Qt::AltModifier);
+        QTRY_VERIFY(shown);
     }
 
     void menuShortcuts() {
