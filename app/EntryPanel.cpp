@@ -1,6 +1,8 @@
 // app/EntryPanel.cpp — the entry panel's layout.
 #include "app/EntryPanel.h"
 
+#include <algorithm>
+
 namespace qor {
 
 EntryPanelLayout PanelSaisieResize(const EntryPanelMetrics& m) {
@@ -38,6 +40,14 @@ EntryPanelLayout PanelSaisieResize(const EntryPanelMetrics& m) {
     l.memo.left = l.group.left + l.group.width + 2;
     l.memo.width = w - l.memo.left - 2;
     l.formulaTitle.left = (l.memo.width - l.formulaTitle.width) / 2 + l.memo.left;
+
+    if (m.runButtonHeight > 0) {
+        l.runButton.width = std::min(m.runButtonWidth, l.memo.width);
+        l.runButton.height = m.runButtonHeight;
+        l.runButton.top = l.group.top + l.deleteButton.top;
+        l.runButton.left = l.memo.left + (l.memo.width - l.runButton.width) / 2;
+        l.memo.height = l.runButton.top - l.memo.top - 2;
+    }
     return l;
 }
 

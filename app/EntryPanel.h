@@ -31,6 +31,9 @@ struct EntryPanelMetrics {
     // A drop-down combo keeps the height of one line whatever height it is given; 0 when the
     // combo takes the height it is given.
     int comboFixedHeight = 21;
+    // The "Exécuter (Ctrl+Entrée)" button under the memo; a height of 0 places none.
+    int runButtonWidth = 0;
+    int runButtonHeight = 0;
 };
 
 // The rectangles PanelSaisieResize gives; the first four are inside the group box.
@@ -42,6 +45,7 @@ struct EntryPanelLayout {
     PanelRect deleteButton;  // OKSupprimeTransfert
     PanelRect formulaTitle;  // Label6, "Formule(s) de Saisie"
     PanelRect memo;          // FormulesSaisie
+    PanelRect runButton;     // "Exécuter (Ctrl+Entrée)", empty when there is none
 };
 
 // PanelSaisieResize, all divisions integer ones: the group fills the left half (width W / 2,
@@ -50,6 +54,8 @@ struct EntryPanelLayout {
 // the group's bottom; the memo takes the right part from 2 pixels after the group to 2 pixels
 // before the right edge, under its label centred over it. A client width of 401 gives a group
 // of 200 and a memo at 202, 197 wide.
+// With a run button the memo ends 2 pixels above it; the button stands level with the delete
+// button, centred under the memo. Every other place is the same with or without it.
 [[nodiscard]] EntryPanelLayout PanelSaisieResize(const EntryPanelMetrics& metrics);
 
 }  // namespace qor

@@ -35,6 +35,14 @@ public:
     // LabelMemory's caption: "Mem Allouee :" and the bytes the allocator holds.
     [[nodiscard]] static std::string MemoryLabel();
 
+    // The formula guide F1 shows: installed with the program (<prefix>/share/qor/ for a program in
+    // <prefix>/bin/, `programFolder`), else in the source tree's docs/ for a program run from its
+    // build tree. Empty when neither is there.
+    [[nodiscard]] static std::string FormulaGuidePath(const std::string& programFolder);
+    // The help window's title, and what F1 says when the guide is nowhere to be found.
+    static constexpr const char* FormulaGuideTitle = "Guide des formules";
+    static constexpr const char* FormulaGuideMissing = "Guide des formules introuvable : formula-language.md";
+
 private:
     MainPanel m_shown = MainPanel::None;
 };

@@ -46,6 +46,21 @@ RasterCanvas PlotPictureCopy(const PlotWindow& window, bool blackAndWhite) {
     return copy;
 }
 
+std::string PlotWindowTitle() {
+    if (gPlotWindow.PlotMode == ShownPlot::Time) {
+        switch (gTimeResults.responseType) {
+            case ResponseImpulse: return "R\xE9ponse impulsionnelle";
+            case ResponseRamp: return "R\xE9ponse \xE0 une rampe";
+            default: return "R\xE9ponse indicielle";
+        }
+    }
+    switch (gFrequencyResults.plotType) {
+        case PlotBlack: return "Black";
+        case PlotNyquist: return "Nyquist";
+        default: return "Bode";
+    }
+}
+
 std::string DefaultPictureFileName() {
     if (gPlotWindow.PlotMode == ShownPlot::Time) {
         switch (gTimeResults.responseType) {

@@ -27,6 +27,10 @@ void EndPlotWindow();
 // grid grey); the zoom is kept.
 [[nodiscard]] RasterCanvas PlotPictureCopy(const PlotWindow& window, bool blackAndWhite);
 
+// The window's title: what it shows ("Bode", "Black", "Nyquist", "R\xE9ponse impulsionnelle",
+// "R\xE9ponse indicielle", "R\xE9ponse \xE0 une rampe") once BeginPlotWindow has run.
+[[nodiscard]] std::string PlotWindowTitle();
+
 // The file name the save item proposes: the plot type ("Bode.png", "Black.png", "Nyquist.png")
 // or the response type ("Impulsionnelle.png", "Indicielle.png", "Rampe.png").
 [[nodiscard]] std::string DefaultPictureFileName();

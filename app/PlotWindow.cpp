@@ -1,6 +1,7 @@
 // app/PlotWindow.cpp — events of the plot window: placement, feedback, read-out and zoom.
 #include "app/PlotWindow.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -22,7 +23,20 @@ bool Contains(const GraphState& g, int x, int y) {
     return g.left <= x && x <= g.right && g.top <= y && y <= g.bottom;
 }
 
+constexpr int ReadoutLeft = 38;
+constexpr int ReadoutTop = 6;
+constexpr int ReadoutGap = 8;
+constexpr int ReadoutBottomMargin = 2;
+
 }  // namespace
+
+ReadoutPlaces PlaceReadout(int labelWidth, int labelHeight) {
+    ReadoutPlaces r;
+    r.valeurX = ControlPlace{ReadoutLeft, ReadoutTop, labelWidth, labelHeight};
+    r.valeurY = ControlPlace{ReadoutLeft + labelWidth + ReadoutGap, ReadoutTop, labelWidth, labelHeight};
+    r.stripHeight = ReadoutTop + labelHeight + ReadoutBottomMargin;
+    return r;
+}
 
 PlotWindow::PlotWindow() = default;
 
@@ -70,8 +84,12 @@ int PlotWindow::HitTest(int x, int y) const {
 }
 
 void PlotWindow::ResizeChart() {
-    const PlacedRect r =
-        PlaceRect(client.left, client.top, client.width, client.height, 0.01, 0.99, 0.1, 0.99);
+    PlacedRect r = PlaceRect(client.left, client.top, client.width, client.height, 0.01, 0.99, 0.1, 0.99);
+    if (const int stripBottom = client.top + readoutHeight; r.top < stripBottom) {
+        const int bottom = r.top + r.height;
+        r.top = stripBottom;
+        r.height = std::max(bottom - r.top, 5);
+    }
     if (gPlotWindow.contentIndicator >= PlotContent::OneGraph) {
         paintBoxPlace = ControlPlace{r.left, r.top, r.width, r.height};
         if (paintBox.Width() != r.width || paintBox.Height() != r.height) {
@@ -84,6 +102,8 @@ void PlotWindow::ResizeChart() {
 bool PlotWindow::FormShow() {
     currentGraph = 0;
     if (gPlotWindow.contentIndicator < PlotContent::OneGraph) return true;
+    valeurX = "X=?";
+    valeurY = "Y=?";
     paintBoxVisible = true;
     popupEnabled[2] = gPlotWindow.yScaleItemEnabled;
     popupEnabled[3] = gPlotWindow.xScaleItemEnabled;

@@ -32,6 +32,18 @@ struct ControlPlace {
     friend constexpr bool operator==(const ControlPlace&, const ControlPlace&) = default;
 };
 
+// The read-out in a strip of its own above the paint box, so that it never covers the picture:
+// ValeurX at its design place (38, 6), ValeurY on the same row after the widest text ValeurX can
+// show, 8 pixels on. The strip ends 2 pixels under the labels.
+struct ReadoutPlaces {
+    ControlPlace valeurX;
+    ControlPlace valeurY;
+    int stripHeight = 0;
+};
+// `labelWidth`: the width of the widest read-out text ("X=-8.888888E-888"), `labelHeight` the
+// labels' height, in the font in use.
+[[nodiscard]] ReadoutPlaces PlaceReadout(int labelWidth, int labelHeight);
+
 // The window's logic. The widget forwards its events here and blits PaintBox1() at
 // PaintBox1Place(); it shows ValeurX()/ValeurY() in its two labels after every event.
 // Pixel positions of mouse events are paint box pixels.
@@ -45,12 +57,17 @@ public:
     // Client area of the window (initially 0, 0 and the design size); call FormResize afterwards.
     void SetClientArea(int left, int top, int width, int height);
 
-    // Returns true when the window must close at once (content indicator 0 or less).
+    // The height of the read-out strip the paint box stays under (PlaceReadout); 0 at start.
+    void SetReadoutHeight(int height) { readoutHeight = height; }
+
+    // Returns true when the window must close at once (content indicator 0 or less). Each
+    // showing starts with the read-out at "X=?" and "Y=?", whatever the last plot left there.
     [[nodiscard]] bool FormShow();
     // Unzoomed, no current graph, copy-mode pen, paint box placed again and repainted.
     void FormResize();
     // PaintBox1 := PlaceRect(client, 0.01, 0.99, 0.1, 0.99) when the content indicator is at
-    // least 1; the surface takes the new size.
+    // least 1; the surface takes the new size. When that top is within the read-out strip (a
+    // low window), the paint box starts under the strip and keeps its bottom.
     void ResizeChart();
     // Erases the paint box (white) and runs the repaint of the current PlotMode.
     void PaintBox1Paint();
@@ -114,6 +131,7 @@ private:
     PlotRepaint timeRepaint;
     PlotRepaint frequencyRepaint;
     ControlPlace client{0, 0, PlotWindowClientWidth, PlotWindowClientHeight};
+    int readoutHeight = 0;
     ControlPlace paintBoxPlace{82, 11, 244, 206};
     RasterCanvas paintBox{244, 206};
     bool paintBoxVisible = true;

@@ -23,16 +23,16 @@ PlacementOutcome& Refuse(PlacementOutcome& outcome, std::string message) {
     return outcome;
 }
 
-// Runs a script; on a failing line shows its diagnostic, if any, then this window's line
-// message with the line's reason under it. True when every line succeeded.
+// Runs a script; on a failing line shows one box: this window's line message with the line's
+// diagnostic, or else its reason, under it. True when every line succeeded.
 bool RunScript(const std::vector<std::string>& lines, PlacementOutcome& outcome) {
     ScriptOutcome result = ExecuteScript(lines);
     if (result.failedLine == 0) return true;
-    if (!result.diagnostic.empty()) ShowError(result.diagnostic);
     outcome.diagnostic = std::move(result.diagnostic);
     outcome.reason = std::move(result.reason);
     outcome.message = "Erreur Ligne n\xA6" + FormatInt(result.failedLine);
-    ShowError(FailedLineText(outcome.message, outcome.reason));
+    ShowError(
+        FailedLineText(outcome.message, outcome.diagnostic.empty() ? outcome.reason : outcome.diagnostic));
     return false;
 }
 

@@ -33,11 +33,11 @@ struct PlacementOutcome {
     // The error that ended the command ("Erreur Ligne n\xA6" + line for a script line), empty
     // on success. Every error is shown through ShowError, the success message through ShowInfo.
     std::string message;
-    // Shown before `message` when a failing script line had one (degree beyond 50,
-    // floating-point fault); see ScriptOutcome.
+    // Shown under `message`, in the same box, when a failing script line had one (degree beyond
+    // 50, floating-point fault); see ScriptOutcome.
     std::string diagnostic;
     // Why a failing script line was refused (see LineOutcome), shown under `message` in the
-    // same box; empty otherwise.
+    // same box when there is no diagnostic; empty otherwise.
     std::string reason;
     // R and S as stored in the table; set once the command got as far as storing them, which
     // a failure of the result script does not undo.

@@ -10,7 +10,7 @@ namespace qor {
 namespace {
 
 struct CancellingPrompt final : ValuePrompt {
-    bool Ask(const std::string&, std::string&) override { return false; }
+    bool Ask(const ValueRequest&, std::string&) override { return false; }
 };
 
 CancellingPrompt gCancellingPrompt;
@@ -31,6 +31,68 @@ std::string FixedText(double x, int decimals) {
     return std::string(buffer, result.ptr);
 }
 
+// The name as the prompt says it: without its blanks around and its final ":".
+std::string PromptName(std::string_view name) {
+    std::string text(name);
+    const auto trim = [&text] {
+        const std::size_t first = text.find_first_not_of(' ');
+        const std::size_t last = text.find_last_not_of(' ');
+        text = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+    };
+    trim();
+    if (!text.empty() && text.back() == ':') text.pop_back();
+    trim();
+    return text;
+}
+
+std::string BroughtIntoRange(const std::string& value, bool aboveMax, const std::string& bound) {
+    return "La valeur " + value + (aboveMax ? " d\xE9passe le maximum" : " est sous le minimum") +
+           " : ramen\xE9"
+           "e \xE0 " +
+           bound;
+}
+
+bool OnlyDigits(std::string_view text) {
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
+    if (text.empty()) return false;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+    }
+    return true;
+}
+
+// EnterInteger's loop: the request's message goes with the first showing, the reason of a
+// refused entry with the next.
+std::int32_t AskInteger(ValueRequest request, std::int32_t a) {
+    for (;;) {
+        std::string text = FormatInt(a);
+        if (!EnterText(request, text, static_cast<int>(MaxTextLength))) return a;
+        std::int32_t read = 0;
+        const std::string entry = RemoveChar(text, ' ');
+        if (ReadEnteredInteger(entry, read)) return read;
+        request.message = RefusedIntegerMessage(entry);
+    }
+}
+
+double AskReal(int digits, int decimals, ValueRequest request, double x) {
+    for (;;) {
+        std::string text;
+        if (digits <= 0) {
+            text = FormatRealDigits(15, x);
+        } else if (decimals < 0) {
+            text = FormatRealDigits(digits, x);
+        } else {
+            text = FixedText(x, decimals);
+        }
+        text = RemoveChar(text, ' ');
+        if (!EnterText(request, text, static_cast<int>(MaxTextLength))) return x;
+        double read = 0.0;
+        const std::string entry = RemoveChar(text, ' ');
+        if (ReadReal(entry, read)) return read;
+        request.message = RefusedRealMessage(entry);
+    }
+}
+
 }  // namespace
 
 bool EntryCancelled = false;
@@ -42,8 +104,12 @@ ValuePrompt* SetValuePrompt(ValuePrompt* prompt) {
 }
 
 bool EnterText(std::string_view caption, std::string& text, int maxLength) {
+    return EnterText(ValueRequest{std::string(caption), {}, {}}, text, maxLength);
+}
+
+bool EnterText(const ValueRequest& request, std::string& text, int maxLength) {
     std::string entry = text;
-    const bool confirmed = gPrompt->Ask(std::string(caption), entry);
+    const bool confirmed = gPrompt->Ask(request, entry);
     EntryCancelled = !confirmed;
     if (confirmed) {
         entry = CutText(entry);
@@ -86,23 +152,48 @@ bool ReadEnteredInteger(std::string_view text, std::int32_t& value) {
     return true;
 }
 
-std::int32_t EnterInteger(std::string_view caption, std::int32_t a) {
-    for (;;) {
-        std::string text = FormatInt(a);
-        if (!EnterText(caption, text, static_cast<int>(MaxTextLength))) return a;
-        std::int32_t read = 0;
-        if (ReadEnteredInteger(RemoveChar(text, ' '), read)) return read;
+std::string RefusedIntegerMessage(std::string_view text) {
+    if (text.empty()) return "Aucune valeur saisie";
+    if (OnlyDigits(text)) return CutText("Nombre trop grand : " + std::string(text));
+    return CutText("Un nombre entier est attendu : " + std::string(text));
+}
+
+std::string RefusedRealMessage(std::string_view text) {
+    if (text.empty()) return "Aucune valeur saisie";
+    std::string pointed(text);
+    for (char& c : pointed) {
+        if (c == ',') c = '.';
     }
+    double value = 0.0;
+    if (pointed != text && ReadReal(pointed, value)) {
+        return CutText(
+            "Le s\xE9parateur d\xE9"
+            "cimal est le point : " +
+            pointed);
+    }
+    return CutText("Ce n'est pas un nombre : " + std::string(text));
+}
+
+std::int32_t EnterInteger(std::string_view caption, std::int32_t a) {
+    return AskInteger(ValueRequest{std::string(caption), {}, {}}, a);
 }
 
 bool EnterBoundedInteger(std::string_view name, std::int32_t& value, std::int32_t min, std::int32_t max) {
     const std::string label = name.empty() ? std::string("Valeur Entiere") : std::string(name);
     const std::int32_t remembered = value;
-    const std::string caption = " " + FormatInt(min) + " <= " + label + " <= " + FormatInt(max) + " ";
+    ValueRequest request;
+    request.title = " " + FormatInt(min) + " <= " + label + " <= " + FormatInt(max) + " ";
+    request.prompt =
+        CutText(PromptName(label) + " : nombre entier de " + FormatInt(min) + " \xE0 " + FormatInt(max));
     do {
-        if (value > max) value = max;
-        if (value < min) value = min;
-        value = EnterInteger(caption, value);
+        request.message.clear();
+        if (value > max || value < min) {
+            const bool above = value > max;
+            const std::int32_t bound = above ? max : min;
+            request.message = BroughtIntoRange(FormatInt(value), above, FormatInt(bound));
+            value = bound;
+        }
+        value = AskInteger(request, value);
     } while (!EntryCancelled && !(min <= value && value <= max));
     if (EntryCancelled) value = remembered;
     return !EntryCancelled;
@@ -117,20 +208,7 @@ bool EnterBoundedShort(std::string_view name, std::int16_t& value, std::int16_t 
 }
 
 double EnterReal(int digits, int decimals, std::string_view caption, double x) {
-    for (;;) {
-        std::string text;
-        if (digits <= 0) {
-            text = FormatRealDigits(15, x);
-        } else if (decimals < 0) {
-            text = FormatRealDigits(digits, x);
-        } else {
-            text = FixedText(x, decimals);
-        }
-        text = RemoveChar(text, ' ');
-        if (!EnterText(caption, text, static_cast<int>(MaxTextLength))) return x;
-        double read = 0.0;
-        if (ReadReal(RemoveChar(text, ' '), read)) return read;
-    }
+    return AskReal(digits, decimals, ValueRequest{std::string(caption), {}, {}}, x);
 }
 
 bool EnterBoundedReal(std::string_view name, int digits, int decimals, double max, double min,
@@ -144,11 +222,17 @@ bool EnterBoundedReal(std::string_view name, int digits, int decimals, double ma
     double high = max;
     if (!ReadReal(minText, low)) low = min;
     if (!ReadReal(maxText, high)) high = max;
-    const std::string caption = minText + " <= " + label + " <= " + maxText;
+    ValueRequest request;
+    request.title = minText + " <= " + label + " <= " + maxText;
+    request.prompt = CutText(PromptName(label) + " : nombre de " + minText + " \xE0 " + maxText);
     do {
-        if (value > high) value = high;
-        if (!(value >= low)) value = low;
-        value = EnterReal(digits, decimals, caption, value);
+        request.message.clear();
+        if (value > high || !(value >= low)) {
+            const bool above = value > high;
+            request.message = BroughtIntoRange(FormatRealDigits(10, value), above, above ? maxText : minText);
+            value = above ? high : low;
+        }
+        value = AskReal(digits, decimals, request, value);
     } while (!EntryCancelled && !(low <= value && value <= high));
     if (EntryCancelled) value = remembered;
     return !EntryCancelled;

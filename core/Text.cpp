@@ -143,6 +143,14 @@ std::string RemoveChar(std::string_view text, char c) {
     return CutText(out);
 }
 
+std::string RemoveBlanks(std::string_view text) {
+    std::string out;
+    for (const char ch : text) {
+        if (ch != ' ' && ch != '\t') out += ch;
+    }
+    return CutText(out);
+}
+
 std::string UpperCaseText(std::string_view text) {
     std::string out(text);
     for (char& ch : out) {

@@ -27,6 +27,9 @@ extern int RealDigits;
 
 // Every routine below returns a new text cut to 255 characters.
 [[nodiscard]] std::string RemoveChar(std::string_view text, char c);
+// The formula reader's blank removal: every blank (32) and every tab (9) removed, so that a tab
+// pasted from another program reads as the blank it stands for.
+[[nodiscard]] std::string RemoveBlanks(std::string_view text);
 // a..z become A..Z; every other byte (accented letters included) is unchanged.
 [[nodiscard]] std::string UpperCaseText(std::string_view text);
 // True when `pattern` is not empty and occurs in `text`.

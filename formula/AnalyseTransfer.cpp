@@ -257,7 +257,7 @@ AnalysisOutcome AnalyseTransfer(std::string_view formula) {
     if (std::string refusal = FormulaLengthRefusal(formula); !refusal.empty()) {
         return Refuse(outcome, std::move(refusal));
     }
-    const std::string text = UpperCaseText(RemoveChar(CutText(formula), ' '));
+    const std::string text = UpperCaseText(RemoveBlanks(CutText(formula)));
     // One kind and one period, or the figures mean nothing; the setting other commands rely on
     // is given back.
     const bool strictBefore = gCompilation.StrictKinds;

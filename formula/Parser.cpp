@@ -248,7 +248,7 @@ namespace {
 std::string ParseGroups(std::string text, const NameList& names, NameList& temporaries,
                         InstructionList& instructions) {
     int counter = 1;
-    text = UpperCaseText(RemoveChar(text, ' '));
+    text = UpperCaseText(RemoveBlanks(text));
     if (text.empty()) return MsgEmpty;
     for (const char c : text) {
         if (!AllowedCharacter(c)) return MsgCharacter;

@@ -11,7 +11,7 @@ namespace qor {
 
 LineOutcome ExecuteAssignment(std::string_view rawLine) {
     LineOutcome outcome;
-    const std::string line = UpperCaseText(RemoveChar(CutText(rawLine), ' '));
+    const std::string line = UpperCaseText(RemoveBlanks(CutText(rawLine)));
     const std::string destination = TextBefore(line, "=", 0);
     if (destination.empty()) {
         outcome.reason = "Affectation sans destination : NOM=formule";
@@ -67,7 +67,7 @@ LineOutcome ExecuteAssignment(std::string_view rawLine) {
 ScriptOutcome ExecuteScript(const std::vector<std::string>& lines) {
     ScriptOutcome outcome;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string line = UpperCaseText(RemoveChar(CutText(lines[i]), ' '));
+        const std::string line = UpperCaseText(RemoveBlanks(CutText(lines[i])));
         if (line.empty()) continue;
         LineOutcome result = ExecuteAssignment(line);
         if (!result.warning.empty()) {
@@ -88,9 +88,8 @@ std::string OKSaisieClick(const std::vector<std::string>& lines) {
     const ScriptOutcome outcome = ExecuteScript(lines);
     std::string message;
     if (outcome.failedLine != 0) {
-        if (!outcome.diagnostic.empty()) ShowError(outcome.diagnostic);
         message = "Erreur Ligne n " + FormatInt(outcome.failedLine);
-        ShowError(FailedLineText(message, outcome.reason));
+        ShowError(FailedLineText(message, outcome.diagnostic.empty() ? outcome.reason : outcome.diagnostic));
     }
     if (!outcome.warnings.empty()) {
         std::string text;

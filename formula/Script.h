@@ -9,7 +9,7 @@ namespace qor {
 
 // What a failed line leaves to say besides its number.
 //   diagnostic: the degree diagnostic of a product beyond degree 50, or the floating-point fault
-//     met while evaluating; shown in its own box before the line's number.
+//     met while evaluating; shown under the line's number, in the same box.
 //   reason: why the line was refused before evaluation, shown under the line's number:
 //     "Affectation sans destination : NOM=formule" (no "=", or nothing before it),
 //     "Destination incorrecte : " + name (not an identifier),
@@ -52,12 +52,11 @@ struct ScriptOutcome {
 // Stops at the first failing line.
 [[nodiscard]] ScriptOutcome ExecuteScript(const std::vector<std::string>& lines);
 
-// The main window's "Executer les instructions": runs the memo's lines; on a failure shows the
-// diagnostic (if any) and then "Erreur Ligne n " + number through ShowError, with the reason
-// (if any) on a second line of the same box. Then, when lines were stored with a warning, one
-// more box through ShowError lists them, one a line. Returns the line message "Erreur Ligne n "
-// + number, empty on success (warnings or not). The caller then refreshes the inspector in
-// every case.
+// The main window's "Executer les instructions": runs the memo's lines; on a failure shows one
+// box through ShowError: "Erreur Ligne n " + number, with the diagnostic or else the reason (if
+// any) on a second line. Then, when lines were stored with a warning, one more box through
+// ShowError lists them, one a line. Returns the line message "Erreur Ligne n " + number, empty
+// on success (warnings or not). The caller then refreshes the inspector in every case.
 std::string OKSaisieClick(const std::vector<std::string>& lines);
 
 // The three lines the entry memo starts with.

@@ -111,7 +111,7 @@ std::string GenListeInst(std::string_view formula, InstructionList& instructions
     gCompilation.CommonPeriod = 1.0;
     ListFree(instructions);
     KindFlags flags;
-    const std::string text = UpperCaseText(RemoveChar(CutText(formula), ' '));
+    const std::string text = UpperCaseText(RemoveBlanks(CutText(formula)));
 
     NameList names;
     for (ListNode<std::string>* node = ListFirst(gTable.Names); node != nullptr; node = node->next) {

@@ -27,6 +27,7 @@ AnalysisDialog::AnalysisDialog(QWidget* parent) : QDialog(parent) {
     m_reportText = Named(new QPlainTextEdit(this), "reportText");
     m_reportText->setAccessibleName(QStringLiteral("Rapport d'analyse"));
     m_reportText->setReadOnly(true);
+    KeepTabsOut(m_reportText);
     m_reportText->setLineWrapMode(QPlainTextEdit::NoWrap);
     // Figures line up in a fixed-width font.
     m_reportText->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));

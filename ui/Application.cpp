@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
@@ -67,7 +68,16 @@ QDialog* NewFormSaisieVal(QWidget* owner) {
 
 }  // namespace
 
+QIcon ProgramIcon() {
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64, 128, 256}) {
+        icon.addFile(QStringLiteral(":/icons/qor-%1.png").arg(size), QSize(size, size));
+    }
+    return icon;
+}
+
 QorForms CreateForms(DesktopDialogs& dialogs) {
+    QApplication::setWindowIcon(ProgramIcon());
     QorForms forms;
     forms.qor = std::make_unique<TQOR>(dialogs);
     TQOR* owner = forms.qor.get();

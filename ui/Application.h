@@ -7,6 +7,7 @@
 #include <QStringList>
 
 class QApplication;
+class QIcon;
 class QDialog;
 class QWidget;
 
@@ -29,7 +30,11 @@ struct QorForms {
     TFicheGraphiques* ficheGraphiques = nullptr;
 };
 
+// Creates the forms; the program's icon becomes every window's icon.
 [[nodiscard]] QorForms CreateForms(DesktopDialogs& dialogs);
+
+// The program's icon at the sizes window managers ask for.
+[[nodiscard]] QIcon ProgramIcon();
 
 // Qt's own buttons and dialogs in French, when the system has the translations.
 void InstallFrenchTranslations(QApplication& app);

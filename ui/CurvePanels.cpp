@@ -1,6 +1,7 @@
 // ui/CurvePanels.cpp — the curves panels' widgets over app/FrequencyPanel and app/TimePanel.
 #include "ui/CurvePanels.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -25,7 +26,25 @@ QLineEdit* NewField(QWidget* parent, const char* name, const std::string& text) 
 }
 
 QPushButton* NewButton(QWidget* parent, const char* name, const QString& caption) {
-    return Named(new QPushButton(caption, parent), name);
+    auto* button = Named(new QPushButton(caption, parent), name);
+    ClickOnReturn(button);
+    return button;
+}
+
+// Return in a field (a line edit or the editable type combo) and Ctrl+Entrée in the formulas
+// launch the plot as the button does.
+// A combo has the focus and hands its keys to its line edit directly, so both are watched.
+template <class Panel>
+void LaunchFromTheKeyboard(Panel* panel, void (Panel::*launch)(), QPlainTextEdit* formulas, QComboBox* type,
+                           std::initializer_list<QLineEdit*> fields) {
+    auto* run = new QAction(panel);
+    run->setObjectName(QStringLiteral("drawAction"));
+    AddRunShortcut(formulas, run);
+    QObject::connect(run, &QAction::triggered, panel, launch);
+    const auto draw = [panel, launch] { (panel->*launch)(); };
+    OnReturn(type, draw);
+    OnReturn(type->lineEdit(), draw);
+    for (QLineEdit* field : fields) OnReturn(field, draw);
 }
 
 }  // namespace
@@ -40,8 +59,8 @@ FrequencyPanelWidget::FrequencyPanelWidget(QWidget* parent) : QFrame(parent) {
     m_w0Freq = Place(NewField(this, "W0Freq", initial.w0Text), 112, 176, 121, 21);
     m_w1Freq = Place(NewField(this, "W1Freq", initial.w1Text), 112, 216, 121, 21);
     m_edNbPointsFreq = Place(NewField(this, "EdNbPointsFreq", PointCountText()), 112, 256, 145, 21);
-    auto* ok = Place(NewButton(this, "OkFreq", QStringLiteral("Lancer leTracé")), 72, 288, 121, 25);
-    auto* quit = Place(NewButton(this, "QuitFreq", QStringLiteral("Annuler")), 320, 288, 75, 25);
+    auto* ok = Place(NewButton(this, "OkFreq", QStringLiteral("&Lancer leTracé")), 72, 288, 121, 25);
+    auto* quit = Place(NewButton(this, "QuitFreq", QStringLiteral("A&nnuler")), 320, 288, 75, 25);
     PlaceLabel(this, "Label3", QStringLiteral("Courbe(s) a Tracer"), 0, 12, 88, 13, m_formulesFreq);
     PlaceLabel(this, "Label5", QStringLiteral("Type de Tracé"), 31, 134, 70, 13, m_typeTraceFreq);
     PlaceLabel(this, "Label1", QStringLiteral("W0"), 36, 180, 17, 13, m_w0Freq);
@@ -49,6 +68,8 @@ FrequencyPanelWidget::FrequencyPanelWidget(QWidget* parent) : QFrame(parent) {
     PlaceLabel(this, "Label4", QStringLiteral("Nombre de points"), 18, 260, 83, 13, m_edNbPointsFreq);
     connect(ok, &QPushButton::clicked, this, &FrequencyPanelWidget::onDrawFrequencyCurves);
     connect(quit, &QPushButton::clicked, this, &FrequencyPanelWidget::cancelled);
+    LaunchFromTheKeyboard(this, &FrequencyPanelWidget::onDrawFrequencyCurves, m_formulesFreq, m_typeTraceFreq,
+                          {m_w0Freq, m_w1Freq, m_edNbPointsFreq});
 }
 
 void FrequencyPanelWidget::FocusFormulas() {
@@ -77,13 +98,15 @@ TimePanelWidget::TimePanelWidget(QWidget* parent) : QFrame(parent) {
     m_typeTraceTemp = Place(NewCombo(this, "TypeTraceTemp", TimeResponseItems()), 96, 112, 153, 21);
     m_typeTraceTemp->setCurrentIndex(initial.typeIndex);
     m_dureeTemp = Place(NewField(this, "DureeTemp", initial.durationText), 96, 144, 153, 21);
-    auto* ok = Place(NewButton(this, "OKTemp", QStringLiteral("Lancer le tracé")), 64, 208, 121, 25);
-    auto* quit = Place(NewButton(this, "QuitTemp", QStringLiteral("Annuler")), 368, 208, 75, 25);
+    auto* ok = Place(NewButton(this, "OKTemp", QStringLiteral("&Lancer le tracé")), 64, 208, 121, 25);
+    auto* quit = Place(NewButton(this, "QuitTemp", QStringLiteral("A&nnuler")), 368, 208, 75, 25);
     PlaceLabel(this, "Label7", QStringLiteral("Courbes A Tracer"), 8, 48, 83, 13, m_formulesTemp);
     PlaceLabel(this, "Label8", QStringLiteral("Type de reponse"), 12, 116, 80, 13, m_typeTraceTemp);
     PlaceLabel(this, "Label10", QStringLiteral("Durée du tracé"), 12, 148, 71, 13, m_dureeTemp);
     connect(ok, &QPushButton::clicked, this, &TimePanelWidget::onDrawTimeCurves);
     connect(quit, &QPushButton::clicked, this, &TimePanelWidget::cancelled);
+    LaunchFromTheKeyboard(this, &TimePanelWidget::onDrawTimeCurves, m_formulesTemp, m_typeTraceTemp,
+                          {m_dureeTemp});
 }
 
 void TimePanelWidget::FocusFormulas() {

@@ -1,7 +1,8 @@
 // ui/CurvePanels.h — the two curves panels: PanelFreq (FormulesFreq, TypeTraceFreq, W0Freq,
 // W1Freq, EdNbPointsFreq, "Lancer leTracé") and PanelTemp (FormulesTemp, TypeTraceTemp,
 // DureeTemp, "Lancer le tracé"), each with its "Annuler" button. Fixed layouts at their design
-// positions.
+// positions. Return on a focused button clicks it; Return in a field and Ctrl+Entrée in the
+// formulas launch the plot.
 #pragma once
 
 #include <QFrame>

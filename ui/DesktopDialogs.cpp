@@ -1,12 +1,16 @@
 // ui/DesktopDialogs.cpp — the toolkit's file, font and input dialogs.
 #include "ui/DesktopDialogs.h"
 
+#include <algorithm>
+
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFontDialog>
-#include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QVBoxLayout>
 
 #include "ui/QtText.h"
 
@@ -52,22 +56,42 @@ std::optional<QFont> QtDesktopDialogs::ChooseFont(QWidget* parent, const QFont& 
     return font;
 }
 
-bool QtValuePrompt::Ask(const std::string& title, std::string& text) {
-    QInputDialog dialog(DialogParent(nullptr));
-    const QString caption = ToQt(title);
+bool QtValuePrompt::Ask(const ValueRequest& request, std::string& text) {
+    QDialog dialog(DialogParent(nullptr));
+    dialog.setObjectName(QStringLiteral("valueEntryDialog"));
+    const QString caption = ToQt(request.title);
     dialog.setWindowTitle(caption);
-    dialog.setInputMode(QInputDialog::TextInput);
-    dialog.setLabelText(QString());
-    dialog.setTextValue(ToQt(text));
-    // The title states the allowed range: keep the dialog wide enough for the window manager to
-    // show it whole, in its own (often bold) title font, beside its buttons.
-    if (auto* edit = dialog.findChild<QLineEdit*>()) {
-        QFont bold = dialog.font();
-        bold.setBold(true);
-        edit->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(caption) * 6 / 5 + 100);
-    }
+    auto* prompt = new QLabel(ToQt(request.prompt), &dialog);
+    prompt->setObjectName(QStringLiteral("promptLabel"));
+    prompt->setVisible(!request.prompt.empty());
+    auto* message = new QLabel(ToQt(request.message), &dialog);
+    message->setObjectName(QStringLiteral("messageLabel"));
+    message->setWordWrap(true);
+    message->setVisible(!request.message.empty());
+    QPalette warning = message->palette();
+    warning.setColor(QPalette::WindowText, QColor(0xA0, 0x00, 0x00));
+    message->setPalette(warning);
+    auto* edit = new QLineEdit(ToQt(text), &dialog);
+    edit->setObjectName(QStringLiteral("valueEdit"));
+    edit->selectAll();
+    prompt->setBuddy(edit);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(prompt);
+    layout->addWidget(edit);
+    layout->addWidget(message);
+    layout->addWidget(buttons);
+    // The title states the allowed range too: keep the dialog wide enough for the window manager
+    // to show it whole, in its own (often bold) title font, beside its buttons.
+    QFont bold = dialog.font();
+    bold.setBold(true);
+    edit->setMinimumWidth(
+        std::max(QFontMetrics(bold).horizontalAdvance(caption) * 6 / 5 + 100, prompt->sizeHint().width()));
+    edit->setFocus();
     if (dialog.exec() != QDialog::Accepted) return false;
-    text = FromQt(dialog.textValue());
+    text = FromQt(edit->text());
     return true;
 }
 

@@ -44,11 +44,11 @@ public:
     std::optional<QFont> ChooseFont(QWidget* parent, const QFont& initial) override;
 };
 
-// The value entry dialogs' prompt: an input dialog titled with the caption (wide enough to show
-// it whole), an empty label and one line edit.
+// The value entry dialogs' prompt: a dialog titled with the caption (wide enough to show it
+// whole), the prompt over its line edit, the message under it when there is one, OK and Cancel.
 class QtValuePrompt final : public ValuePrompt {
 public:
-    bool Ask(const std::string& title, std::string& text) override;
+    bool Ask(const ValueRequest& request, std::string& text) override;
 };
 
 }  // namespace qor::ui

@@ -48,8 +48,10 @@ EntryPanelWidget::EntryPanelWidget(QWidget* parent) : QFrame(parent) {
     m_listCoeffsTransfert->setAccessibleName(QStringLiteral("Description du transfert"));
     m_listCoeffsTransfert->setUniformItemSizes(true);
     m_listCoeffsTransfert->installEventFilter(this);
-    m_okSupprimeTransfert = Named(
-        new QPushButton(QStringLiteral("Supprimer ce Transfert"), m_gestionTransfert), "OKSupprimeTransfert");
+    m_okSupprimeTransfert =
+        Named(new QPushButton(QStringLiteral("Su&pprimer ce Transfert"), m_gestionTransfert),
+              "OKSupprimeTransfert");
+    ClickOnReturn(m_okSupprimeTransfert);
     m_gestionTransfert->hide();
 
     m_formulaTitle = Named(new QLabel(QStringLiteral("Formule(s) de Saisie"), this), "Label6");
@@ -57,13 +59,16 @@ EntryPanelWidget::EntryPanelWidget(QWidget* parent) : QFrame(parent) {
     m_formulaTitle->setBuddy(m_formulesSaisie);
     SetMemoLines(*m_formulesSaisie, DefaultScript());
 
+    // The script runs from the memo's menu, from Ctrl+Entrée in the memo (keypad or main
+    // keyboard; the menu shows the first) and from the button under it.
     m_popupMenu1 = Named(new QMenu(m_formulesSaisie), "PopupMenu1");
     QAction* execute = m_popupMenu1->addAction(QStringLiteral("Executer les instructions"));
     execute->setObjectName(QStringLiteral("executeAction"));
-    // Ctrl+Entrée, from the keypad or the main keyboard; the menu shows the first.
-    execute->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Enter), QKeySequence(Qt::CTRL | Qt::Key_Return)});
-    execute->setShortcutContext(Qt::WidgetShortcut);
-    m_formulesSaisie->addAction(execute);
+    AddRunShortcut(m_formulesSaisie, execute);
+    m_runButton = Named(new QPushButton(QStringLiteral("&Exécuter (Ctrl+Entrée)"), this), "runButton");
+    m_runButton->setToolTip(QStringLiteral("Executer les instructions"));
+    ClickOnReturn(m_runButton);
+    connect(m_runButton, &QPushButton::clicked, this, &EntryPanelWidget::onRunScript);
     m_formulesSaisie->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_formulesSaisie, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         m_popupMenu1->exec(m_formulesSaisie->viewport()->mapToGlobal(pos));
@@ -103,6 +108,8 @@ void EntryPanelWidget::LayOut() {
     metrics.buttonWidth = std::max(DeleteButtonWidth, m_okSupprimeTransfert->sizeHint().width());
     metrics.buttonHeight = DeleteButtonHeight;
     metrics.comboFixedHeight = m_boxTransfert->sizeHint().height();
+    metrics.runButtonWidth = m_runButton->sizeHint().width() + 16;
+    metrics.runButtonHeight = std::max(DeleteButtonHeight, m_runButton->sizeHint().height());
     const EntryPanelLayout l = PanelSaisieResize(metrics);
     Apply(m_gestionTransfert, l.group);
     Apply(m_groupTitle, l.groupTitle);
@@ -113,6 +120,7 @@ void EntryPanelWidget::LayOut() {
     Apply(m_okSupprimeTransfert, l.deleteButton);
     Apply(m_formulaTitle, l.formulaTitle);
     Apply(m_formulesSaisie, l.memo);
+    Apply(m_runButton, l.runButton);
 }
 
 void EntryPanelWidget::FocusFormulas() {

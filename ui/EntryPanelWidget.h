@@ -1,6 +1,6 @@
 // ui/EntryPanelWidget.h — the entry panel PanelSaisie: the transfer inspector (GestionTransfert)
 // on the left and the formula memo FormulesSaisie on the right, with its "Executer les
-// instructions" command.
+// instructions" command in its menu, on Ctrl+Entrée and on the button under it.
 #pragma once
 
 #include <QFrame>
@@ -60,6 +60,7 @@ private:
     QPushButton* m_okSupprimeTransfert = nullptr;
     QLabel* m_formulaTitle = nullptr;
     QPlainTextEdit* m_formulesSaisie = nullptr;
+    QPushButton* m_runButton = nullptr;
     QMenu* m_popupMenu1 = nullptr;
 };
 

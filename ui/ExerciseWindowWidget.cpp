@@ -44,6 +44,7 @@ ExerciseWindowWidget::ExerciseWindowWidget(QWidget* parent) : QWidget(parent, Qt
     m_title->setWordWrap(true);
     m_statement = Named(new QPlainTextEdit(this), "statementText");
     m_statement->setReadOnly(true);
+    KeepTabsOut(m_statement);
     m_statement->setAccessibleName(QStringLiteral("\u00C9nonc\u00E9"));
     m_statement->setMaximumHeight(110);
     m_script = Named(new QLabel(this), "scriptLabel");

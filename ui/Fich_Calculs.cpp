@@ -9,6 +9,7 @@
 
 #include "app/PolePlacementWindow.h"
 #include "ui/QtText.h"
+#include "ui/Widgets.h"
 
 namespace qor::ui {
 
@@ -20,6 +21,7 @@ QPlainTextEdit* NewScriptEditor(QWidget* parent, const char* name, const std::ve
     memo->setLineWrapMode(QPlainTextEdit::NoWrap);
     memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    KeepTabsOut(memo);
     SetMemoLines(*memo, lines);
     return memo;
 }

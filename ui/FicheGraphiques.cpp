@@ -127,8 +127,7 @@ TFicheGraphiques::TFicheGraphiques(DesktopDialogs& dialogs, QWidget* parent)
     m_paintBox = new PaintBox(*this);
     m_valeurX = NewReadOut(this, "ValeurX", QStringLiteral("Valeur X"));
     m_valeurY = NewReadOut(this, "ValeurY", QStringLiteral("ValeurY"));
-    m_valeurX->move(38, 6);
-    m_valeurY->move(38, 23);
+    placeReadout();
 
     m_popup = new QMenu(this);
     m_popup->setObjectName(QStringLiteral("PopupMenuGraphiques"));
@@ -170,6 +169,8 @@ int TFicheGraphiques::ShowModal(const TimeOutcome& outcome) {
 }
 
 int TFicheGraphiques::showCurves() {
+    setWindowTitle(ToQt(PlotWindowTitle()));
+    placeReadout();
     m_logic.SetClientArea(0, 0, width(), height());
     if (m_logic.FormShow()) return QDialog::Rejected;
     for (std::size_t i = 0; i < m_items.size(); ++i)
@@ -196,9 +197,25 @@ void TFicheGraphiques::showLogic() {
     m_paintBox->setVisible(m_logic.PaintBox1Visible());
     m_valeurX->setText(ToQt(m_logic.ValeurX()));
     m_valeurY->setText(ToQt(m_logic.ValeurY()));
-    m_valeurX->adjustSize();
+    m_valeurX->adjustSize();  // each highlighted as wide as its text, in its own place
     m_valeurY->adjustSize();
     m_paintBox->Refresh();
+}
+
+void TFicheGraphiques::placeReadout() {
+    // Room for the widest text either label shows, in the window's font.
+    const QFontMetrics metrics(m_valeurX->font());
+    const ReadoutPlaces places = PlaceReadout(
+        metrics.horizontalAdvance(QStringLiteral("X=-8.888888E-888")) + 4, m_valeurX->sizeHint().height());
+    for (const auto& [label, place] : {std::pair{m_valeurX, places.valeurX}, {m_valeurY, places.valeurY}}) {
+        label->setGeometry(place.left, place.top, place.width, place.height);
+    }
+    m_logic.SetReadoutHeight(places.stripHeight);
+}
+
+void TFicheGraphiques::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::FontChange && m_valeurX != nullptr) placeReadout();
 }
 
 void TFicheGraphiques::mousePressed(Qt::MouseButton button, QPoint at) {

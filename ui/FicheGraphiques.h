@@ -1,5 +1,6 @@
 // ui/FicheGraphiques.h — TFicheGraphiques, the modal plot window: the library's picture of the
-// last curves command, its cross-hair read-out, drag zoom, copy and PNG export.
+// last curves command, its cross-hair read-out in a strip above the picture, drag zoom, copy and
+// PNG export; its title says what it shows.
 #pragma once
 
 #include <array>
@@ -42,6 +43,7 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     friend class PaintBox;
@@ -53,6 +55,8 @@ private:
     int showCurves();
     // Places the paint box where the logic put it, shows the read-out and repaints.
     void showLogic();
+    // The read-out's strip above the paint box, for the font in use.
+    void placeReadout();
 
     DesktopDialogs& m_dialogs;
     PlotWindow m_logic;

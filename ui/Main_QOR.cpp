@@ -3,13 +3,13 @@
 #include "ui/Main_QOR.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
-#include <QMenu>
-#include <QMenuBar>
 
 #include "app/FileCommands.h"
 #include "app/PlotSession.h"
+#include "core/Messages.h"
 #include "ui/AnalysisDialog.h"
 #include "ui/CurvePanels.h"
 #include "ui/DesktopDialogs.h"
@@ -18,18 +18,10 @@
 #include "ui/FicheDiscCont.h"
 #include "ui/FicheGraphiques.h"
 #include "ui/Fich_Calculs.h"
+#include "ui/HelpWindow.h"
 #include "ui/QtText.h"
 
 namespace qor::ui {
-namespace {
-
-QAction* AddAction(QMenu* menu, const char* name, const QString& caption) {
-    QAction* action = menu->addAction(caption);
-    action->setObjectName(QLatin1String(name));
-    return action;
-}
-
-}  // namespace
 
 TQOR::TQOR(DesktopDialogs& dialogs, QWidget* parent) : QMainWindow(parent), m_dialogs(dialogs) {
     setObjectName(QStringLiteral("QOR"));
@@ -65,48 +57,21 @@ TQOR::TQOR(DesktopDialogs& dialogs, QWidget* parent) : QMainWindow(parent), m_di
     m_client->installEventFilter(this);
 
     // InitPrg: the panels fill the client area, the table starts empty, the memory label shows.
+    // Then the entry panel, where a session begins, rather than an empty window.
     showPanels();
     m_window.InitPrg();
     onUpdateMemoryLabel();
+    onShowEntryPanel();
 }
 
 void TQOR::AttachDialogs(const QorDialogs& dialogs) {
     m_forms = dialogs;
 }
 
-void TQOR::buildMenus() {
-    QMenuBar* bar = menuBar();
-    bar->setObjectName(QStringLiteral("MenuQOR"));
-    QMenu* fichiers = bar->addMenu(QStringLiteral("Fichiers"));
-    fichiers->setObjectName(QStringLiteral("Fichiers"));
-    connect(AddAction(fichiers, "Ouvrir1", QStringLiteral("Ouvrir")), &QAction::triggered, this,
-            &TQOR::onOpenConfiguration);
-    connect(AddAction(fichiers, "Fermer1", QStringLiteral("Enregistrer la configuration")),
-            &QAction::triggered, this, &TQOR::onSaveConfiguration);
-    connect(AddAction(fichiers, "exerciseAction", QStringLiteral("Ouvrir un exercice")), &QAction::triggered,
-            this, &TQOR::onOpenExercise);
-    connect(AddAction(fichiers, "Quitter1", QStringLiteral("Quitter")), &QAction::triggered, this,
-            &QWidget::close);
-
-    QMenu* graphiques = bar->addMenu(QStringLiteral("Graphiques"));
-    graphiques->setObjectName(QStringLiteral("Graphiques"));
-    connect(AddAction(graphiques, "CourbesFrequentielles", QStringLiteral("Courbes Frequentielles")),
-            &QAction::triggered, this, &TQOR::onShowFrequencyPanel);
-    connect(AddAction(graphiques, "CourbesTemporelles1", QStringLiteral("CourbesTemporelles")),
-            &QAction::triggered, this, &TQOR::onShowTimePanel);
-
-    QAction* saisie = bar->addAction(QStringLiteral("Saisie"));
-    saisie->setObjectName(QStringLiteral("Saisie"));
-    connect(saisie, &QAction::triggered, this, &TQOR::onShowEntryPanel);
-
-    QMenu* outils = bar->addMenu(QStringLiteral("Outils"));
-    outils->setObjectName(QStringLiteral("Outils"));
-    connect(AddAction(outils, "Placementdepoles1", QStringLiteral("Placement de poles")), &QAction::triggered,
-            this, &TQOR::onShowPolePlacement);
-    connect(AddAction(outils, "Fonts1", QStringLiteral("Fonts")), &QAction::triggered, this,
-            &TQOR::onChooseFont);
-    connect(AddAction(outils, "analysisAction", QStringLiteral("Analyse d'un transfert")),
-            &QAction::triggered, this, &TQOR::onShowAnalysis);
+void TQOR::onShowFormulaGuide() {
+    if (m_help == nullptr) m_help = new HelpWindow(this);
+    const std::string path = MainWindow::FormulaGuidePath(NativePath(QCoreApplication::applicationDirPath()));
+    if (!m_help->ShowGuide(FromNativePath(path))) ShowError(MainWindow::FormulaGuideMissing);
 }
 
 bool TQOR::eventFilter(QObject* watched, QEvent* event) {
@@ -230,6 +195,7 @@ void TQOR::OpenAtStart(const QString& path) {
     (void)OpenNamedConfigFile(NativePath(path));
     RememberFolderOf(NativePath(path));
     afterFileLoaded();
+    onShowEntryPanel();  // the program opens on the entry panel, showing the file's transfers
 }
 
 // Whatever the file gave, the panels are hidden and the transfer list refreshed.

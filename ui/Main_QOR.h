@@ -22,6 +22,7 @@ class TFormCalculs;
 class TFicheGraphiques;
 class AnalysisDialog;
 class ExerciseWindowWidget;
+class HelpWindow;
 
 // The windows the main window opens; they are created after it, in this order.
 struct QorDialogs {
@@ -37,7 +38,8 @@ public:
 
     void AttachDialogs(const QorDialogs& dialogs);
 
-    // "Ouvrir" on a file named when the program starts; a file that is not there says so.
+    // "Ouvrir" on a file named when the program starts; a file that is not there says so. The
+    // entry panel then shows what was loaded.
     void OpenAtStart(const QString& path);
 
 public slots:
@@ -56,6 +58,8 @@ public slots:
     void onShowFrequencyCurves(const qor::FrequencyOutcome& outcome);
     void onShowTimeCurves(const qor::TimeOutcome& outcome);
     void onUpdateMemoryLabel();
+    // F1: the formula guide in the help window.
+    void onShowFormulaGuide();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -80,6 +84,7 @@ private:
     TimePanelWidget* m_panelTemp = nullptr;
     AnalysisDialog* m_analysis = nullptr;        // created when first shown
     ExerciseWindowWidget* m_exercise = nullptr;  // created at the first exercise opened
+    HelpWindow* m_help = nullptr;                // created when first shown
 };
 
 }  // namespace qor::ui

@@ -176,5 +176,34 @@ TEST(EntryPanelTest, LayoutOfA401WidePanel) {
     EXPECT_EQ(PanelSaisieResize(metrics).list.top, 15 + 88 + 2);
 }
 
+// The run button under the memo, level with the delete button: the memo gives up the room, and
+// nothing else moves.
+TEST(EntryPanelTest, RunButtonUnderTheMemo) {
+    EntryPanelMetrics metrics;
+    metrics.clientWidth = 401;
+    metrics.clientHeight = 300;
+    const EntryPanelLayout without = PanelSaisieResize(metrics);
+    EXPECT_EQ(without.runButton, PanelRect{});
+    metrics.runButtonWidth = 151;
+    metrics.runButtonHeight = 25;
+    const EntryPanelLayout l = PanelSaisieResize(metrics);
+    EXPECT_EQ(l.runButton, (PanelRect{202 + (197 - 151) / 2, 268, 151, 25}));
+    EXPECT_EQ(l.memo, (PanelRect{202, 15, 197, 268 - 2 - 15}));
+    EXPECT_EQ(l.runButton.top, l.deleteButton.top);
+    for (const auto& [with, before] : {std::pair{l.group, without.group},
+                                       {l.groupTitle, without.groupTitle},
+                                       {l.nameCombo, without.nameCombo},
+                                       {l.list, without.list},
+                                       {l.deleteButton, without.deleteButton},
+                                       {l.formulaTitle, without.formulaTitle}}) {
+        EXPECT_EQ(with, before);
+    }
+    // A memo narrower than the button: the button takes the memo's width.
+    metrics.clientWidth = 300;
+    const EntryPanelLayout narrow = PanelSaisieResize(metrics);
+    EXPECT_EQ(narrow.runButton.width, narrow.memo.width);
+    EXPECT_EQ(narrow.runButton.left, narrow.memo.left);
+}
+
 }  // namespace
 }  // namespace qor

@@ -126,8 +126,34 @@ TEST_F(PlotWindowTest, ShowingPlacesThePaintBoxAndPaints) {
     EXPECT_EQ(Magnitude().bottom, 294);
     EXPECT_EQ(Phase().top, 15);
     EXPECT_EQ(Phase().bottom, 139);
-    EXPECT_EQ(window.ValeurX(), "Valeur X");
-    EXPECT_EQ(window.ValeurY(), "ValeurY");
+    EXPECT_EQ(window.ValeurX(), "X=?");
+    EXPECT_EQ(window.ValeurY(), "Y=?");
+}
+
+// Each showing starts from "X=?" and "Y=?", not from the last plot's read-out.
+TEST_F(PlotWindowTest, EveryShowingResetsTheReadOut) {
+    window.PaintBox1MouseMove(false, 262, 232);
+    ASSERT_EQ(window.ValeurX(), "X=1");
+    ASSERT_FALSE(window.FormShow());
+    EXPECT_EQ(window.ValeurX(), "X=?");
+    EXPECT_EQ(window.ValeurY(), "Y=?");
+}
+
+// The read-out has a strip of its own: at the design size the paint box is where it was; in a
+// low window it starts under the strip instead of under the labels, and keeps its bottom.
+TEST_F(PlotWindowTest, PaintBoxStaysUnderTheReadOutStrip) {
+    const ReadoutPlaces r = PlaceReadout(100, 16);
+    EXPECT_EQ(r.valeurX, (ControlPlace{38, 6, 100, 16}));
+    EXPECT_EQ(r.valeurY, (ControlPlace{38 + 100 + 8, 6, 100, 16}));
+    EXPECT_EQ(r.stripHeight, 24);
+    window.SetReadoutHeight(r.stripHeight);
+    window.Resize(PlotWindowClientWidth, PlotWindowClientHeight);
+    EXPECT_EQ(window.PaintBox1Place(), (ControlPlace{5, 35, 525, 310}));
+    EXPECT_EQ(window.PaintBox1().Pixels(), clean);  // the same picture, pixel for pixel
+    window.Resize(400, 160);                        // 10 % of 160 is 16, within the 24 of the strip
+    EXPECT_EQ(window.PaintBox1Place(), (ControlPlace{4, 24, 392, 16 + 142 - 24}));
+    EXPECT_EQ(window.PaintBox1().Height(), 134);
+    EXPECT_GE(window.PaintBox1Place().top, r.valeurY.top + r.valeurY.height);
 }
 
 TEST_F(PlotWindowTest, NothingToShowClosesAndKeepsThePlace) {

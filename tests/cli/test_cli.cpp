@@ -81,12 +81,12 @@ TEST_F(CliTest, ConsecutiveLinesAreOneScript) {
     EXPECT_EQ(r.err, "Erreur Ligne n 2\nInstruction Vide\n");
 }
 
-TEST_F(CliTest, DegreeDiagnosticComesBeforeTheLineMessage) {
+TEST_F(CliTest, DegreeDiagnosticIsTheReasonUnderTheLineMessage) {
     std::string line = "G=P";
     for (int i = 0; i < 50; ++i) line += "*P";
     const CliRun r = RunTool({"run", "--line", line});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Erreur dans Multiplication de Polynomes\nErreur Ligne n 1\n");
+    EXPECT_EQ(r.err, "Erreur Ligne n 1\nErreur dans Multiplication de Polynomes\n");
 }
 
 TEST_F(CliTest, RealsReadBackExactlyAndNamesAreEscaped) {

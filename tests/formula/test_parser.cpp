@@ -81,7 +81,8 @@ TEST_F(ParserTest, CompilesIntoThreeAddressInstructions) {
         {"1E3", "?1:=1000"},
         {"2e+1-a", "?1:=20-A"},
         {".5+5.", "?1:=0.5+5"},
-        {"A + b", "?1:=A+B"},  // blanks removed, upper-cased
+        {"A + b", "?1:=A+B"},    // blanks removed, upper-cased
+        {"A\t+\tb", "?1:=A+B"},  // a tab reads as a blank
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.formula);
@@ -101,7 +102,6 @@ TEST_F(ParserTest, RefusesWithTheExactMessage) {
         {"A=B", "Erreur de Syntaxe"},
         {"?1", "Erreur de Syntaxe"},
         {"1,5", "Erreur de Syntaxe"},
-        {"A\tB", "Erreur de Syntaxe"},
         {"(P+1", "Mauvais Parenthesage"},
         {"()", "Mauvais Parenthesage"},
         {"P+(", " Erreur De syntaxe"},

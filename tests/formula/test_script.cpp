@@ -73,6 +73,12 @@ TEST_F(ScriptTest, LinesAreNormalisedBeforeAnything) {
     EXPECT_EQ(FindTransfer("g"), 0);  // the table compares exactly
     ASSERT_EQ(ExecuteScript({"A-B=1"}).failedLine, 0);
     EXPECT_EQ(FindTransfer("A-B"), 2);
+    // A tab pasted from a spreadsheet or an editor reads as a blank, in the name and the formula.
+    ASSERT_EQ(ExecuteScript({"\tk\t=\t2\t*\tg"}).failedLine, 0);
+    ASSERT_EQ(FindTransfer("K"), 3);
+    EXPECT_EQ(gTable.Transfers[3].numerator.coeff[0], 2.0);
+    EXPECT_EQ(gTable.Transfers[3].denominator.coeff[1], 1.0);
+    EXPECT_EQ(ExecuteAssignment("H\t=\t1/(p\t+1)").ok, true);
 }
 
 // Every refusal says why, so the box can show it under the line's number.
@@ -194,13 +200,15 @@ TEST_F(ScriptTest, DegreeOverflowAndFloatFaultsStoreNothing) {
     std::string tooHigh = "G=P";
     for (int i = 0; i < 50; ++i) tooHigh += "*P";
     EXPECT_EQ(OKSaisieClick({"A=1", tooHigh}), "Erreur Ligne n 2");
+    // One box: the line's number, and the diagnostic as its reason under it.
     EXPECT_EQ(sink.errors,
-              (std::vector<std::string>{"Erreur dans Multiplication de Polynomes", "Erreur Ligne n 2"}));
+              (std::vector<std::string>{"Erreur Ligne n 2\nErreur dans Multiplication de Polynomes"}));
     EXPECT_EQ(FindTransfer("G"), 0);
 
     sink.errors.clear();
     EXPECT_EQ(OKSaisieClick({"B=1E300*P*1E300"}), "Erreur Ligne n 1");
-    EXPECT_EQ(sink.errors.front(), Cp("Dépassement de capacité en virgule flottante"));
+    EXPECT_EQ(sink.errors, std::vector<std::string>{"Erreur Ligne n 1\n" +
+                                                    Cp("Dépassement de capacité en virgule flottante")});
     EXPECT_EQ(FindTransfer("B"), 0);
     EXPECT_EQ(gTable.Count, 1);
 

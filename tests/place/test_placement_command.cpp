@@ -150,14 +150,15 @@ TEST_F(PlacementCommandTest, FailingDesignLineStopsThere) {
     EXPECT_EQ(FindTransfer("B"), 2);
 }
 
-// A line beyond degree 50 has a diagnostic: it is shown first, as the entry panel does.
-TEST_F(PlacementCommandTest, LineDiagnosticComesFirst) {
+// A line beyond degree 50 has a diagnostic: it is the reason under the line's number, in one
+// box, as the entry panel shows it.
+TEST_F(PlacementCommandTest, LineDiagnosticIsTheReasonInTheSameBox) {
     PlacementScripts scripts;
     scripts.MemoPlacementDePoles = {"X=p*p*p*p*p", "Y=X*X*X*X*X", "A=Y*Y*p"};
     const PlacementOutcome outcome = DeterminerCRRfSSfparplacementdepoles1Click(scripts);
     EXPECT_EQ(outcome.message, Cp("Erreur Ligne n¦3"));
     EXPECT_FALSE(outcome.diagnostic.empty());
-    EXPECT_EQ(sink.errors, (std::vector<std::string>{outcome.diagnostic, outcome.message}));
+    EXPECT_EQ(sink.errors, (std::vector<std::string>{outcome.message + "\n" + outcome.diagnostic}));
 }
 
 TEST_F(PlacementCommandTest, FullTableStopsAtTheUnitScript) {

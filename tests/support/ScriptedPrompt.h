@@ -16,6 +16,8 @@ struct ScriptedPrompt final : ValuePrompt {
     struct Shown {
         std::string title;
         std::string text;
+        std::string prompt;
+        std::string message;
     };
     std::vector<std::optional<std::string>> answers;
     std::vector<Shown> shown;
@@ -28,8 +30,8 @@ struct ScriptedPrompt final : ValuePrompt {
     ScriptedPrompt(const ScriptedPrompt&) = delete;
     ScriptedPrompt& operator=(const ScriptedPrompt&) = delete;
 
-    bool Ask(const std::string& title, std::string& text) override {
-        shown.push_back({title, text});
+    bool Ask(const ValueRequest& request, std::string& text) override {
+        shown.push_back({request.title, text, request.prompt, request.message});
         if (next >= answers.size() || !answers[next]) {
             ++next;
             return false;

@@ -89,8 +89,8 @@ private slots:
     void opensBesideTheMainWindowWhichStaysUsable() {
         QStringList files;
         for (QAction* action : test::Find<QMenu>(w, "Fichiers")->actions()) files << action->text();
-        QCOMPARE(files,
-                 (QStringList{"Ouvrir", "Enregistrer la configuration", "Ouvrir un exercice", "Quitter"}));
+        QCOMPARE(files, (QStringList{"&Ouvrir", "&Enregistrer la configuration", "Ouvrir un e&xercice",
+                                     "&Quitter"}));
         ExerciseWindowWidget* e = open(write(QStringLiteral("marges.Qex"), Marges));
         QVERIFY(e != nullptr);
         QVERIFY(QTest::qWaitForWindowExposed(e));

@@ -1,6 +1,7 @@
 // tests/ui/test_main_window.cpp — the main window: start-up, panels, the script from the context
 // menu, the inspector's edits and deletion, the file commands and the fonts.
 #include <QAction>
+#include <QColorSpace>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -86,19 +87,33 @@ private slots:
         QVERIFY2(left.isEmpty(), qPrintable(QStringLiteral("left behind: ") + left));
     }
 
-    void startsWithMenuAndMemoryLabelOnly() {
-        QVERIFY(VisiblePanels(*w).isEmpty());
-        QVERIFY(test::Find<QLabel>(w, "LabelMemory")->isVisible());
+    // InitPrg's work, then the entry panel with the default script, ready to run.
+    void startsOnTheEntryPanel() {
+        QCOMPARE(VisiblePanels(*w), QStringList{"PanelSaisie"});
+        QCOMPARE(QApplication::focusWidget(), test::Find<QPlainTextEdit>(w, "FormulesSaisie"));
+        QVERIFY(!test::Find<QGroupBox>(w, "GestionTransfert")->isVisibleTo(w));  // nothing stored yet
+        QVERIFY(test::Find<QPushButton>(w, "runButton")->isVisible());
         QCOMPARE(test::Find<QLabel>(w, "LabelMemory")->text(), ToQt(MemoryLabelText()));
         QVERIFY(test::Find<QLabel>(w, "LabelMemory")->text().startsWith(QStringLiteral("Mem Allouee :")));
         QCOMPARE(w->windowTitle(), QString());
+        // The program's icon on every window, drawn from the pictures built into the program.
+        QCOMPARE(w->windowIcon().availableSizes().size(), 6);
+        const QImage built(QStringLiteral(":/icons/qor-32.png"));
+        QCOMPARE(built.size(), QSize(32, 32));
+        QImage shown = w->windowIcon().pixmap(QSize(32, 32)).toImage();
+        shown.setColorSpace(built.colorSpace());
+        QCOMPARE(shown, built.convertToFormat(shown.format()));
+        QCOMPARE(forms.ficheGraphiques->windowIcon().cacheKey(), w->windowIcon().cacheKey());
         QStringList menus;
         for (QAction* action : w->menuBar()->actions()) menus << action->text();
-        QCOMPARE(menus, (QStringList{"Fichiers", "Graphiques", "Saisie", "Outils"}));
+        QCOMPARE(menus, (QStringList{"&Fichiers", "&Graphiques", "&Saisie", "&Outils", "&Aide"}));
         QStringList files;
-        for (QAction* action : test::Find<QMenu>(w, "Fichiers")->actions()) files << action->text();
-        QCOMPARE(files,
-                 (QStringList{"Ouvrir", "Enregistrer la configuration", "Ouvrir un exercice", "Quitter"}));
+        for (QAction* action : test::Find<QMenu>(w, "Fichiers")->actions()) {
+            files << action->text() + QLatin1Char(' ') + action->shortcut().toString();
+        }
+        QCOMPARE(files, (QStringList{"&Ouvrir Ctrl+O", "&Enregistrer la configuration Ctrl+S",
+                                     "Ouvrir un e&xercice ", "&Quitter Ctrl+Q"}));
+        QCOMPARE(test::Find<QAction>(w, "formulaGuideAction")->shortcut(), QKeySequence(Qt::Key_F1));
         QCOMPARE(test::Find<QComboBox>(w, "TypeTraceFreq")->currentText(), QStringLiteral("Bode"));
         QCOMPARE(test::Find<QComboBox>(w, "TypeTraceTemp")->currentText(), QStringLiteral("Indicielle"));
         QCOMPARE(test::Find<QLineEdit>(w, "EdNbPointsFreq")->text(), QStringLiteral("250"));
@@ -117,7 +132,6 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), test::Find<QPlainTextEdit>(w, "FormulesTemp"));
         test::Find<QAction>(w, "Saisie")->trigger();
         QCOMPARE(VisiblePanels(*w), QStringList{"PanelSaisie"});
-        QVERIFY(!test::Find<QGroupBox>(w, "GestionTransfert")->isVisibleTo(w));  // nothing stored yet
         QCOMPARE(test::Find<QPlainTextEdit>(w, "FormulesSaisie")->toPlainText(),
                  QStringLiteral("G=1/p/(p+2)\nC=10\nH=C*G/(1+C*G)"));
         QTest::mouseClick(test::Find<QPushButton>(w, "QuitFreq"),
@@ -294,6 +308,21 @@ private slots:
         QCOMPARE(sink.errors,
                  std::vector<std::string>{"Fichier de configuration introuvable : /nonexistent/absent.Qo3"});
         QCOMPARE(gTable.Count, 0);
+        QCOMPARE(VisiblePanels(*w), QStringList{"PanelSaisie"});
+
+        // A file that loads: the entry panel shows its transfers.
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("td.Qo3"));
+        runScript(QStringLiteral("G=1/p\nK=2"));
+        dialogs.fileAnswer = path;
+        test::Find<QAction>(w, "Fermer1")->trigger();
+        InitTransferTable();
+        sink.errors.clear();
+        w->OpenAtStart(path);
+        QVERIFY(sink.errors.empty());
+        QCOMPARE(VisiblePanels(*w), QStringList{"PanelSaisie"});
+        QVERIFY(test::Find<QGroupBox>(w, "GestionTransfert")->isVisible());
+        QCOMPARE(ComboItems(*test::Find<QComboBox>(w, "BoxTransfert")), (QStringList{"G", "K"}));
     }
 
     void chosenFontGoesToTheWindowsItNames() {

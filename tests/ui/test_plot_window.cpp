@@ -125,7 +125,8 @@ private slots:
             test::Find<QMenu>(plot, "PopupMenuGraphiques")->close();
             back = plot->Picture();
         });
-        QCOMPARE(caption, QStringLiteral("FicheGraphiques"));
+        QCOMPARE(caption, QStringLiteral("Bode"));
+        QCOMPARE(plot->objectName(), QStringLiteral("FicheGraphiques"));
         QCOMPARE(box, QSize(DefaultPictureWidth, DefaultPictureHeight));
         QCOMPARE(gapX, QStringLiteral("X=?"));
         QCOMPARE(gapY, QStringLiteral("Y=?"));
@@ -141,6 +142,71 @@ private slots:
         QCOMPARE(back, full);
         QCOMPARE(gPlotWindow.PlotMode, ShownPlot::None);
         QVERIFY(gFrequencyResults.pulsations.IsNull());  // released when the window closed
+    }
+
+    // The title says what the window shows; the read-out starts at "X=?" and "Y=?" at every
+    // showing, and stays in its strip above the picture at any height of the window.
+    void titleAndReadOutOfEveryShowing_data() {
+        QTest::addColumn<QString>("panel");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("Bode") << "CourbesFrequentielles"
+                              << "Bode"
+                              << "Bode";
+        QTest::newRow("Black") << "CourbesFrequentielles"
+                               << "Black"
+                               << "Black";
+        QTest::newRow("Nyquist") << "CourbesFrequentielles"
+                                 << "LinLog Nyquist"
+                                 << "Nyquist";
+        QTest::newRow("impulse") << "CourbesTemporelles1"
+                                 << "Impulsionnelle"
+                                 << "Réponse impulsionnelle";
+        QTest::newRow("step") << "CourbesTemporelles1"
+                              << "Indicielle"
+                              << "Réponse indicielle";
+        QTest::newRow("ramp") << "CourbesTemporelles1"
+                              << "A une rampe"
+                              << "Réponse à une rampe";
+    }
+    void titleAndReadOutOfEveryShowing() {
+        QFETCH(QString, panel);
+        QFETCH(QString, type);
+        QFETCH(QString, title);
+        const bool frequency = panel == QLatin1String("CourbesFrequentielles");
+        for (const int height : {PlotWindowClientHeight, 120}) {
+            test::Find<QAction>(w, qPrintable(panel))->trigger();
+            test::Find<QComboBox>(w, frequency ? "TypeTraceFreq" : "TypeTraceTemp")->setCurrentText(type);
+            QString caption, x, y;
+            QRect box, labelX, labelY;
+            QTimer* watch = test::WhenModal([&](QWidget* modal) {
+                caption = modal->windowTitle();
+                x = test::Find<QLabel>(plot, "ValeurX")->text();
+                y = test::Find<QLabel>(plot, "ValeurY")->text();
+                box = test::Find<QWidget>(plot, "PaintBox1")->geometry();
+                labelX = test::Find<QLabel>(plot, "ValeurX")->geometry();
+                labelY = test::Find<QLabel>(plot, "ValeurY")->geometry();
+                // The read-out of this showing, left for the next one to reset.
+                SendMouse(test::Find<QWidget>(plot, "PaintBox1"), QEvent::MouseMove, Qt::NoButton,
+                          Qt::NoButton, Centre(*gPlotWindow.firstGraph));
+                modal->close();
+            });
+            plot->resize(PlotWindowClientWidth, height);
+            QTest::mouseClick(test::Find<QPushButton>(w, frequency ? "OkFreq" : "OKTemp"), Qt::LeftButton);
+            QVERIFY2(!caption.isEmpty(), "the plot window did not open");
+            delete watch;
+            QCOMPARE(caption, title);
+            QCOMPARE(x, QStringLiteral("X=?"));
+            QCOMPARE(y, QStringLiteral("Y=?"));
+            QVERIFY(!labelX.intersects(box));
+            QVERIFY(!labelY.intersects(box));
+            QVERIFY(!labelX.intersects(labelY));
+            QCOMPARE(labelX.top(), labelY.top());
+            if (height == PlotWindowClientHeight) {  // the design size: the picture is where it was
+                QCOMPARE(box, QRect(5, 35, DefaultPictureWidth, DefaultPictureHeight));
+            }
+        }
+        QVERIFY(sink.errors.empty());
     }
 
     void copiesPutTheColourAndBlackAndWhitePictureOnTheClipboard() {

@@ -12,7 +12,7 @@ sleep 0.5
 xdotool mousemove $((mx + 72 + 60)) $((my + 20 + 288 + 12)) click 1
 plot=""
 for _ in $(seq 50); do
-  plot=$(xdotool search --onlyvisible --name '^FicheGraphiques$' | head -n 1 || true)
+  plot=$(xdotool search --onlyvisible --name '^Bode$' | head -n 1 || true)
   [ -n "$plot" ] && break
   sleep 0.1
 done

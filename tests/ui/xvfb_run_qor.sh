@@ -2,6 +2,7 @@
 # Runs one scenario against the real program under a virtual X server: qor is started, its main
 # window found (mapped and visible) and the scenario sourced with $main (its window id), $qor and
 # $shot (where to put a screenshot). Exits 77 (skipped) where Xvfb or the X tools are absent.
+# QOR_XVFB_SCREEN sets the virtual screen (1024x768x24), QOR_XVFB_TIMEOUT the time allowed (60 s).
 # Usage: xvfb_run_qor.sh SCENARIO.sh QOR_BINARY [SCREENSHOT.png]
 set -euo pipefail
 scenario=$1
@@ -21,4 +22,4 @@ trap "kill $pid 2>/dev/null || true" EXIT
 main=$(timeout 20 xdotool search --sync --onlyvisible --class qor | head -n 1)
 [ -n "$main" ] || { echo "FAIL: no mapped window"; exit 1; }
 source "$scenario"'
-timeout 60 xvfb-run -a -s "-screen 0 1024x768x24" bash -c "$inner" _ "$scenario" "$qor" "$shot"
+timeout "${QOR_XVFB_TIMEOUT:-60}" xvfb-run -a -s "-screen 0 ${QOR_XVFB_SCREEN:-1024x768x24}" bash -c "$inner" _ "$scenario" "$qor" "$shot"
