@@ -1,6 +1,8 @@
 // app/PlotSession.cpp — the plot window's showing, copies and PNG file.
 #include "app/PlotSession.h"
 
+#include "app/PlotPicture.h"
+
 #include "core/Messages.h"
 #include "core/Text.h"
 #include "plot/PlotEngine.h"
@@ -77,7 +79,18 @@ std::string DefaultPictureFileName() {
 }
 
 std::string SavePlotPicture(const PlotWindow& window, const std::string& path) {
-    const std::string failure = WritePngFile(PlotPictureCopy(window, false), path);
+    std::string failure;
+    const PictureFileKind kind = PictureKindOf(path);
+    if (kind == PictureFileKind::Png) {
+        failure = WritePngFile(PlotPictureCopy(window, false), path);
+    } else {
+        // The vector figure of the view the window shows (zoom kept), at the paint box's size.
+        const ControlPlace& place = window.PaintBox1Place();
+        const std::string bytes = kind == PictureFileKind::Svg
+                                      ? CurrentPlotSvg(place.width, place.height, {})
+                                      : CurrentPlotPdf(place.width, place.height, {});
+        failure = bytes.empty() ? std::string(WriteFailureText) : ReplaceFileBytes(path, bytes);
+    }
     if (failure.empty()) return {};
     // The file's name, then the reason when the target was refused (" : la destination ...").
     std::string message = std::string(WriteFailureText) + " " + Utf8ToCp1252(path);
@@ -86,9 +99,19 @@ std::string SavePlotPicture(const PlotWindow& window, const std::string& path) {
     return message;
 }
 
+PictureFileKind PictureKindOf(const std::string& path) {
+    const std::size_t dot = path.find_last_of("./");
+    if (dot == std::string::npos || path[dot] != '.') return PictureFileKind::Png;
+    std::string extension = path.substr(dot + 1);
+    for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (extension == "svg") return PictureFileKind::Svg;
+    if (extension == "pdf") return PictureFileKind::Pdf;
+    return PictureFileKind::Png;
+}
+
 FileDialogRequest SavePictureRequest(const PlotWindow& window) {
     return FileDialogRequest{"Enregistrer l'image", window.PictureFolder(), DefaultPictureFileName(),
-                             "Images PNG (*.png)", "png"};
+                             "Images PNG (*.png);;Figures SVG (*.svg);;Documents PDF (*.pdf)", "png"};
 }
 
 std::string SaveChosenPicture(PlotWindow& window, const std::string& path) {

@@ -35,14 +35,21 @@ void EndPlotWindow();
 // or the response type ("Impulsionnelle.png", "Indicielle.png", "Rampe.png").
 [[nodiscard]] std::string DefaultPictureFileName();
 
-// "Enregistrer l'image...": the copy in colour written as PNG to `path`, which it replaces as a
-// save of the configuration file does (WritePngFile). Empty on success; otherwise "Pb Ecriture
-// fichier " + path, followed by the reason when the target was refused (a folder, a device...),
-// already shown through ShowError. The path is in the system's encoding (UTF-8).
+// The picture formats of "Enregistrer l'image...", told by the file name's extension (any case):
+// ".svg", ".pdf", and PNG for any other name.
+enum class PictureFileKind { Png, Svg, Pdf };
+[[nodiscard]] PictureFileKind PictureKindOf(const std::string& path);
+
+// "Enregistrer l'image...": the copy in colour written to `path` as PNG, or the same view as a
+// vector figure (SVG, PDF: CurrentPlotSvg, CurrentPlotPdf at the paint box's size) by the name's
+// extension, replacing the file as a save of the configuration file does. Empty on success;
+// otherwise "Pb Ecriture fichier " + path, followed by the reason when the target was refused (a
+// folder, a device...), already shown through ShowError. The path is in the system's encoding
+// (UTF-8).
 [[nodiscard]] std::string SavePlotPicture(const PlotWindow& window, const std::string& path);
 
-// The dialog of "Enregistrer l'image...": PNG files, the window's picture folder and the
-// proposed name above.
+// The dialog of "Enregistrer l'image...": PNG, SVG and PDF files, the window's picture folder and
+// the proposed name above.
 [[nodiscard]] FileDialogRequest SavePictureRequest(const PlotWindow& window);
 
 // The save item once the dialog gave `path`: its folder becomes the window's picture folder,

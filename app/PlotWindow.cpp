@@ -52,6 +52,10 @@ void PlotWindow::SetClientArea(int left, int top, int width, int height) {
     client = ControlPlace{left, top, width, height};
 }
 
+void PlotWindow::SetPixelRatio(int ratio) {
+    pixelRatio = std::clamp(ratio, 1, MaxPixelRatio);
+}
+
 bool PlotWindow::HasContent() const {
     return gPlotWindow.contentIndicator >= PlotContent::OneGraph;
 }
@@ -92,8 +96,12 @@ void PlotWindow::ResizeChart() {
     }
     if (gPlotWindow.contentIndicator >= PlotContent::OneGraph) {
         paintBoxPlace = ControlPlace{r.left, r.top, r.width, r.height};
-        if (paintBox.Width() != r.width || paintBox.Height() != r.height) {
-            paintBox.Resize(r.width, r.height);
+        // On a dense screen the surface has the screen's pixels: the picture's text and lines
+        // then scale with it, as on a larger window.
+        const int width = r.width * pixelRatio;
+        const int height = r.height * pixelRatio;
+        if (paintBox.Width() != width || paintBox.Height() != height) {
+            paintBox.Resize(width, height);
             feedbackShown = false;
         }
     }

@@ -18,6 +18,8 @@ enum class MouseButton : std::uint8_t { Left, Right, Middle };
 // The plot window's client area at its design size (544 x 375 with its frame).
 inline constexpr int PlotWindowClientWidth = 536;
 inline constexpr int PlotWindowClientHeight = 348;
+// The densest screen the paint box follows, in device pixels per pixel.
+inline constexpr int MaxPixelRatio = 4;
 
 // Draws the curves of the current PlotMode into the paint box: sets PaintArea from the canvas
 // size, reads gPlotWindow.zoomRequest, draws, and stores the hit-test graphs.
@@ -54,6 +56,11 @@ public:
     // The routine PaintBox1Paint runs when PlotMode is `plotMode` (ShownPlot::Time or
     // ShownPlot::Frequency); an empty function draws nothing.
     void SetRepaint(ShownPlot plotMode, PlotRepaint repaint);
+    // Device pixels per pixel of the window (a whole number, 1 to MaxPixelRatio): the paint box
+    // surface has that many pixels per pixel of its place, and mouse positions are given in
+    // surface pixels. Call FormResize afterwards.
+    void SetPixelRatio(int ratio);
+    [[nodiscard]] int PixelRatio() const { return pixelRatio; }
     // Client area of the window (initially 0, 0 and the design size); call FormResize afterwards.
     void SetClientArea(int left, int top, int width, int height);
 
@@ -139,6 +146,7 @@ private:
     std::string valeurX = "Valeur X";
     std::string valeurY = "ValeurY";
     std::string pictureFolder;
+    int pixelRatio = 1;
 
     int currentGraph = 0;
     int lastX = 0;

@@ -44,6 +44,12 @@ QLabel* NewReadOut(QWidget* parent, const char* name, const QString& caption) {
     return label;
 }
 
+// Device pixels per pixel of the window's screen, as a whole number (a fractional ratio draws at
+// the whole one below it, which Qt then stretches a little).
+int DevicePixels(const QWidget& widget) {
+    return std::max(1, static_cast<int>(std::floor(widget.devicePixelRatioF() + 1e-6)));
+}
+
 }  // namespace
 
 QImage ToImage(const RasterCanvas& surface) {
@@ -71,25 +77,18 @@ public:
 
     void Refresh() {
         m_image = ToImage(m_owner.m_logic.PaintBox1());
+        m_image.setDevicePixelRatio(m_owner.m_logic.PixelRatio());
         update();
     }
     [[nodiscard]] const QImage& Image() const { return m_image; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
+        // The surface has one pixel per device pixel (the window's logic sizes it at the screen's
+        // ratio), so it is drawn as it is: lines and text stay sharp on a dense screen.
         QPainter painter(this);
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        // One surface pixel per logical pixel; on a dense screen each becomes a whole square of
-        // device pixels, so lines and dot-font text stay sharp.
-        const int factor = std::max(1, static_cast<int>(std::floor(devicePixelRatioF())));
-        if (factor == 1) {
-            painter.drawImage(QPoint(0, 0), m_image);
-        } else {
-            QImage scaled =
-                m_image.scaled(m_image.size() * factor, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-            scaled.setDevicePixelRatio(factor);
-            painter.drawImage(QPoint(0, 0), scaled);
-        }
+        painter.drawImage(QPoint(0, 0), m_image);
     }
     void mousePressEvent(QMouseEvent* event) override {
         m_owner.mousePressed(event->button(), event->position().toPoint());
@@ -171,6 +170,7 @@ int TFicheGraphiques::ShowModal(const TimeOutcome& outcome) {
 int TFicheGraphiques::showCurves() {
     setWindowTitle(ToQt(PlotWindowTitle()));
     placeReadout();
+    m_logic.SetPixelRatio(DevicePixels(*this));
     m_logic.SetClientArea(0, 0, width(), height());
     if (m_logic.FormShow()) return QDialog::Rejected;
     for (std::size_t i = 0; i < m_items.size(); ++i)
@@ -219,12 +219,14 @@ void TFicheGraphiques::changeEvent(QEvent* event) {
 }
 
 void TFicheGraphiques::mousePressed(Qt::MouseButton button, QPoint at) {
-    if (const auto b = LibraryButton(button)) m_logic.PaintBox1MouseDown(*b, at.x(), at.y());
+    const QPoint p = at * m_logic.PixelRatio();  // the surface's pixels
+    if (const auto b = LibraryButton(button)) m_logic.PaintBox1MouseDown(*b, p.x(), p.y());
     showLogic();
 }
 
 void TFicheGraphiques::mouseMoved(Qt::MouseButtons held, QPoint at) {
-    m_logic.PaintBox1MouseMove(held.testFlag(Qt::LeftButton), at.x(), at.y());
+    const QPoint p = at * m_logic.PixelRatio();
+    m_logic.PaintBox1MouseMove(held.testFlag(Qt::LeftButton), p.x(), p.y());
     showLogic();
 }
 
@@ -234,7 +236,8 @@ void TFicheGraphiques::mouseReleased(Qt::MouseButton button, QPoint at) {
     // A right click on the full view opens the menu; on a zoomed view it first gives the full
     // view back, and the next right click opens the menu.
     const bool offerMenu = *b == MouseButton::Right && m_logic.RightReleaseOpensMenu();
-    m_logic.PaintBox1MouseUp(*b, at.x(), at.y());
+    const QPoint p = at * m_logic.PixelRatio();
+    m_logic.PaintBox1MouseUp(*b, p.x(), p.y());
     showLogic();
     if (offerMenu) openPopup(m_paintBox->mapToGlobal(at));
 }

@@ -2,6 +2,8 @@
 // black and white, the proposed picture name, the PNG written, and tick labels that are rounding
 // residues of zero.
 #include <filesystem>
+#include <iterator>
+#include <fstream>
 #include <set>
 
 #include "plot/PlotEngine.h"
@@ -118,6 +120,59 @@ TEST_F(PlotSessionTest, SavedPictureIsTheColourCopyAndAFailureIsReported) {
     EXPECT_EQ(SavePlotPicture(window, folder),
               "Pb Ecriture fichier " + folder + " : la destination est un dossier, rien n'est ecrit");
     EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EndPlotWindow();
+}
+
+// The extension chooses the format; the vector figures are those of the view shown (the zoom kept).
+TEST_F(PlotSessionTest, PicturesAreSavedAsSvgOrPdfByTheirExtension) {
+    struct Case {
+        const char* name;
+        PictureFileKind kind;
+    };
+    for (const Case& c : {Case{"Bode.png", PictureFileKind::Png}, Case{"Bode.SVG", PictureFileKind::Svg},
+                          Case{"rapport/Bode.pdf", PictureFileKind::Pdf}, Case{"Bode", PictureFileKind::Png},
+                          Case{"dossier.svg/Bode", PictureFileKind::Png}}) {
+        EXPECT_EQ(PictureKindOf(c.name), c.kind) << c.name;
+    }
+    BeginPlotWindow(OkFreqClick(FrequencyRequest{}));
+    PlotWindow window;
+    Show(window);
+    const std::string svgPath = (std::filesystem::temp_directory_path() / "qor_plot_session.svg").string();
+    const std::string pdfPath = (std::filesystem::temp_directory_path() / "qor_plot_session.pdf").string();
+    ASSERT_EQ(SavePlotPicture(window, svgPath), "");
+    ASSERT_EQ(SavePlotPicture(window, pdfPath), "");
+    const auto read = [](const std::string& path) {
+        std::ifstream file(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    };
+    const ControlPlace& place = window.PaintBox1Place();
+    EXPECT_EQ(read(svgPath), CurrentPlotSvg(place.width, place.height, {}));
+    EXPECT_EQ(read(pdfPath).substr(0, 5), "%PDF-");
+    EXPECT_NE(read(svgPath).find("<svg"), std::string::npos);
+    std::filesystem::remove(svgPath);
+    std::filesystem::remove(pdfPath);
+    EndPlotWindow();
+}
+
+// On a screen of two device pixels per pixel the surface is the picture of a paint box twice as
+// large, drawn at its scale, and the mouse speaks in its pixels.
+TEST_F(PlotSessionTest, ADenseScreenDrawsAtItsPixels) {
+    BeginPlotWindow(OkFreqClick(FrequencyRequest{}));
+    PlotWindow dense;
+    InstallPlotRepaints(dense);
+    dense.SetPixelRatio(2);
+    ASSERT_TRUE(RenderPlotWindow(dense, PictureOptions{}));
+    EXPECT_EQ(dense.PaintBox1Place().width, DefaultPictureWidth);
+    EXPECT_EQ(dense.PaintBox1().Width(), 2 * DefaultPictureWidth);
+    EXPECT_EQ(dense.PaintBox1().Height(), 2 * DefaultPictureHeight);
+    const std::vector<std::uint32_t> densePixels = dense.PaintBox1().Pixels();
+    PlotWindow large;
+    InstallPlotRepaints(large);
+    PictureOptions twice;
+    twice.width = 2 * DefaultPictureWidth;
+    twice.height = 2 * DefaultPictureHeight;
+    ASSERT_TRUE(RenderPlotWindow(large, twice));
+    EXPECT_EQ(densePixels, large.PaintBox1().Pixels());
     EndPlotWindow();
 }
 
