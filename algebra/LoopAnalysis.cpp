@@ -475,8 +475,8 @@ void ContinuousStep(const LoopAnalysis& a, StepFigures& step) {
     }
 
     const int size = n + 1;
-    Matrix m = AllocMatrix(1, size, 1, size);
-    Matrix c = AllocMatrix(1, 1, 1, n);
+    OwnedMatrix m(size, size);
+    OwnedMatrix c(1, n);
     for (int i = 1; i <= n; ++i) {
         for (int j = 1; j <= n; ++j) m(i, j) = ss.A(i, j);
         m(i, size) = ss.B(i, 1);
@@ -489,13 +489,13 @@ void ContinuousStep(const LoopAnalysis& a, StepFigures& step) {
     }
     FreeStateSpace(ss);
 
-    Matrix e = AllocMatrix(1, size, 1, size);
-    Matrix scaled = AllocMatrix(1, size, 1, size);
+    OwnedMatrix e(size, size);
+    OwnedMatrix scaled(size, size);
     const auto exponential = [&](double h) {
         for (int i = 1; i <= size; ++i) {
             for (int j = 1; j <= size; ++j) scaled(i, j) = h * m(i, j);
         }
-        Exp(e, scaled, size, size);
+        Exp(e.Get(), scaled.Get(), size, size);
     };
     // z' := e·z, the last component staying exactly 1.
     const auto advance = [&](const std::vector<double>& z) {
@@ -567,11 +567,6 @@ void ContinuousStep(const LoopAnalysis& a, StepFigures& step) {
         return Brent(f, s.t[k - 1], s.t[k + 1], left, right);
     };
     FillFigures(s, refine, finalValue, a.delay, step);
-
-    FreeMatrix(scaled, 1, size, 1, size);
-    FreeMatrix(e, 1, size, 1, size);
-    FreeMatrix(c, 1, 1, 1, n);
-    FreeMatrix(m, 1, size, 1, size);
 }
 
 // Discrete: D[0]·y(k) = Σ N[i]·u(k-i) - Σ_{i>=1} D[i]·y(k-i) with u = 1 from k = 0.
