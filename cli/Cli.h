@@ -5,6 +5,8 @@
 #include <span>
 #include <string>
 
+#include "core/Messages.h"
+
 namespace qor {
 
 // Exit statuses of qor-cli (documented in the README; scripts rely on them).
@@ -13,7 +15,7 @@ inline constexpr int ExitRefused = 1;  // a refusal by the system, or output los
 inline constexpr int ExitUsage = 2;
 // An internal inconsistency ended the command: a FatalError, or an exception that no command
 // expected. No input should cause it.
-inline constexpr int ExitInternal = 70;
+inline constexpr int ExitInternal = FatalExitStatus;
 
 // The version of the build, as `qor-cli --version` prints it.
 [[nodiscard]] const char* QorVersion();
