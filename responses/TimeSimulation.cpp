@@ -24,7 +24,7 @@ constexpr double MaxDuration = 1e9;
 // solution weights and error weights (fourth-order minus fifth-order weights). The inputs are
 // constant, so the nodes (stage s is taken at t + Nodes[s]·h) change no value here.
 constexpr int Stages = 6;
-constexpr double Nodes[Stages] = {0.0, 1.0 / 4, 3.0 / 8, 12.0 / 13, 1.0, 1.0 / 2};
+[[maybe_unused]] constexpr double Nodes[Stages] = {0.0, 1.0 / 4, 3.0 / 8, 12.0 / 13, 1.0, 1.0 / 2};
 constexpr double StageCoefficients[Stages][Stages - 1] = {
     {},
     {1.0 / 4},
