@@ -67,10 +67,12 @@ bool PlacePoles(Polynomial& r, Polynomial& s, Polynomial a, Polynomial b, Polyno
     }
 
     // Row i + 1 is the equation on the coefficient of power i; the leading 1 of S goes to the
-    // right-hand side.
+    // right-hand side. The matrix is allocated first and released first: the right-hand side is
+    // declared before it and allocated after it.
     const int n = dbf.degree;
-    Matrix m = AllocMatrix(1, n, 1, n);
-    Vector<double> rhs = AllocVector<double>(1, n);
+    OwnedVector<double> rhs;
+    OwnedMatrix m(n, n);
+    rhs = OwnedVector<double>(1, n);
     bool finite = true;
     for (int i = 0; i < n; ++i) {
         rhs[i + 1] = dbf.coeff[i];
@@ -86,13 +88,9 @@ bool PlacePoles(Polynomial& r, Polynomial& s, Polynomial a, Polynomial b, Polyno
         finite = finite && std::isfinite(rhs[i + 1]);
         for (int j = 1; j <= n; ++j) finite = finite && std::isfinite(m(i + 1, j));
     }
-    if (!finite) {
-        FreeMatrix(m, 1, n, 1, n);
-        FreeVector(rhs, 1, n);
-        return false;
-    }
+    if (!finite) return false;
 
-    PseudoInverse(m, m, n, n);
+    PseudoInverse(m.Get(), m.Get(), n, n);
     Polynomial newS, newR;
     newS.degree = static_cast<std::int16_t>(degS);
     newR.degree = static_cast<std::int16_t>(degR);
@@ -106,8 +104,6 @@ bool PlacePoles(Polynomial& r, Polynomial& s, Polynomial a, Polynomial b, Polyno
             newR.coeff[i - degS - 1] = x;
         }
     }
-    FreeMatrix(m, 1, n, 1, n);
-    FreeVector(rhs, 1, n);
 
     const double scale = (leadSf * leadA) / (leadRf * leadB);
     for (int k = 0; k <= degR; ++k) newR.coeff[k] *= scale;

@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 #include <vector>
+#include <utility>
 
 #include "algebra/Balance.h"
 #include "algebra/svd.h"
@@ -444,7 +445,30 @@ void FreeStateSpace(StateSpace& ss) {
         FreeMatrix(ss.C, 1, 1, 1, n);
     }
     FreeMatrix(ss.D, 1, 1, 1, 1);
-    ss = StateSpace{};
+    ss.n = 0;
+}
+
+StateSpace::~StateSpace() {
+    FreeStateSpace(*this);
+}
+
+StateSpace::StateSpace(StateSpace&& other) noexcept
+    : n(std::exchange(other.n, 0)),
+      A(std::exchange(other.A, Matrix{})),
+      B(std::exchange(other.B, Matrix{})),
+      C(std::exchange(other.C, Matrix{})),
+      D(std::exchange(other.D, Matrix{})) {}
+
+StateSpace& StateSpace::operator=(StateSpace&& other) noexcept {
+    if (this != &other) {
+        FreeStateSpace(*this);
+        n = std::exchange(other.n, 0);
+        A = std::exchange(other.A, Matrix{});
+        B = std::exchange(other.B, Matrix{});
+        C = std::exchange(other.C, Matrix{});
+        D = std::exchange(other.D, Matrix{});
+    }
+    return *this;
 }
 
 void SubstituteHomographic(Transfer& t, double a0, double a1, double b0, double b1) {
@@ -526,8 +550,8 @@ Polynomial CharacteristicPolynomial(const Matrix& m, int n) {
     if (remaining > 0) {
         const int r = remaining;
         const int storeSize = (r + 1) * (r + 2) / 2;
-        Vector<double> work = AllocVector<double>(1, r * r + 2 * r + storeSize);
-        double* h = work.first;
+        const OwnedVector<double> work(1, r * r + 2 * r + storeSize);
+        double* h = work.Get().first;
         double* v = h + static_cast<std::ptrdiff_t>(r) * r;
         double* w = v + r;
         double* store = w + r;
@@ -537,7 +561,6 @@ Polynomial CharacteristicPolynomial(const Matrix& m, int n) {
         BalanceInPlace([h, r](int i, int j) -> double& { return h[i * r + j]; }, r, v);
         ReduceToHessenberg(h, r, v, w);
         HessenbergCharacteristic(h, r, store, result);
-        FreeVector(work, 1, r * r + 2 * r + storeSize);
     }
     for (int k = 0; k < rootCount; ++k) MultiplyByRootFactor(result, roots[k]);
     return result;
@@ -551,13 +574,12 @@ Transfer StateSpaceToTransfer(const Matrix& phi, const Matrix& gamma, const Matr
         return t;
     }
     t.denominator = CharacteristicPolynomial(phi, n);
-    Matrix k = AllocMatrix(1, n, 1, n);
-    MulMatrice(k, gamma, c, n, 1, 1, n, 1, 1);
+    OwnedMatrix k(n, n);
+    MulMatrice(k.Get(), gamma, c, n, 1, 1, n, 1, 1);
     for (int i = 1; i <= n; ++i) {
         for (int j = 1; j <= n; ++j) k(i, j) = phi(i, j) - k(i, j);
     }
-    t.numerator = CharacteristicPolynomial(k, n);
-    FreeMatrix(k, 1, n, 1, n);
+    t.numerator = CharacteristicPolynomial(k.Get(), n);
     for (int i = 0; i <= n; ++i) {
         t.numerator.coeff[i] = t.numerator.coeff[i] + t.denominator.coeff[i] * (d - 1.0);
     }
@@ -575,23 +597,17 @@ bool ZohDiscretise(Transfer& t, double period) {
     // formed, so an infinite ratio is refused like any other delay beyond degree 50.
     const double ratio = t.delay / period;
     const double whole = ratio > 0.0 ? std::trunc(ratio) : 0.0;
-    if (std::isnan(ratio) || whole > MaxDegree) {
-        FreeStateSpace(ss);
-        return false;
-    }
+    if (std::isnan(ratio) || whole > MaxDegree) return false;
     const double fraction = ratio > 0.0 ? ratio - whole : 0.0;
     const bool fractional = !(fraction < 1e-6);
-    if (n + whole + (fractional ? 1 : 0) > MaxDegree) {
-        FreeStateSpace(ss);
-        return false;
-    }
+    if (n + whole + (fractional ? 1 : 0) > MaxDegree) return false;
 
     // M = [A B; 0 0], of order n + 1, balanced by an exact diagonal similarity S (its last
     // factor stays 1, the last row being zero), with C := C·S to match: the transfer is that of
     // the realisation, while e^(T·M) no longer overflows for the companion matrices of high
     // orders, whose first row spans many decades.
     const int size = n + 1;
-    Matrix m = AllocMatrix(1, size, 1, size);
+    OwnedMatrix m(size, size);
     for (int i = 1; i <= n; ++i) {
         for (int j = 1; j <= n; ++j) m(i, j) = ss.A(i, j);
         m(i, size) = ss.B(i, 1);
@@ -601,63 +617,51 @@ bool ZohDiscretise(Transfer& t, double period) {
         BalanceInPlace([&m](int i, int j) -> double& { return m(i + 1, j + 1); }, size, scales);
         for (int j = 1; j <= n; ++j) ss.C(1, j) *= scales[j - 1];
     }
-    Matrix e = AllocMatrix(1, size, 1, size);
+    OwnedMatrix e(size, size);
     Transfer result;
     // A short period is done in the operator δ, without the exponential itself.
-    const bool shortPeriod = !fractional && n > 0 && ShortPeriodHold(m, ss.C, direct, period, n, result);
-    if (!shortPeriod) ExpOfScaled(e, m, period, size);
+    const bool shortPeriod = !fractional && n > 0 && ShortPeriodHold(m.Get(), ss.C, direct, period, n, result);
+    if (!shortPeriod) ExpOfScaled(e.Get(), m.Get(), period, size);
 
     if (shortPeriod) {
     } else if (!fractional) {
         if (n == 0) {
             result = StateSpaceToTransfer(ss.A, ss.B, ss.C, direct, 0);
         } else {
-            Matrix phi = AllocMatrix(1, n, 1, n);
-            Matrix gamma = AllocMatrix(1, n, 1, 1);
+            OwnedMatrix phi(n, n);
+            OwnedMatrix gamma(n, 1);
             for (int i = 1; i <= n; ++i) {
                 for (int j = 1; j <= n; ++j) phi(i, j) = e(i, j);
                 gamma(i, 1) = e(i, size);
             }
-            result = StateSpaceToTransfer(phi, gamma, ss.C, direct, n);
-            FreeMatrix(gamma, 1, n, 1, 1);
-            FreeMatrix(phi, 1, n, 1, n);
+            result = StateSpaceToTransfer(phi.Get(), gamma.Get(), ss.C, direct, n);
         }
     } else {
         // The input of the previous period becomes state n + 1: over one period the state sees
         // u(k−1) for δT and u(k) for (1 − δ)T.
-        Matrix early = AllocMatrix(1, size, 1, size);
-        Matrix late = AllocMatrix(1, size, 1, size);
-        ExpOfScaled(early, m, fraction * period, size);
-        ExpOfScaled(late, m, (1.0 - fraction) * period, size);
-        Matrix phiA = AllocMatrix(1, size, 1, size);
-        Matrix gammaA = AllocMatrix(1, size, 1, 1);
-        Matrix cA = AllocMatrix(1, 1, 1, size);
+        OwnedMatrix early(size, size);
+        OwnedMatrix late(size, size);
+        ExpOfScaled(early.Get(), m.Get(), fraction * period, size);
+        ExpOfScaled(late.Get(), m.Get(), (1.0 - fraction) * period, size);
+        OwnedMatrix phiA(size, size);
+        OwnedMatrix gammaA(size, 1);
+        OwnedMatrix cA(1, size);
         if (n > 0) {
-            Matrix column = AllocMatrix(1, n, 1, 1);
-            Matrix gamma1 = AllocMatrix(1, n, 1, 1);
+            OwnedMatrix column(n, 1);
+            OwnedMatrix gamma1(n, 1);
             for (int i = 1; i <= n; ++i) column(i, 1) = early(i, size);
-            MulMatrice(gamma1, late, column, n, n, n, 1, 1, 1);
+            MulMatrice(gamma1.Get(), late.Get(), column.Get(), n, n, n, 1, 1, 1);
             for (int i = 1; i <= n; ++i) {
                 for (int j = 1; j <= n; ++j) phiA(i, j) = e(i, j);
                 phiA(i, size) = gamma1(i, 1);
                 gammaA(i, 1) = late(i, size);
                 cA(1, i) = ss.C(1, i);
             }
-            FreeMatrix(gamma1, 1, n, 1, 1);
-            FreeMatrix(column, 1, n, 1, 1);
         }
         gammaA(size, 1) = 1.0;
         cA(1, size) = direct;
-        result = StateSpaceToTransfer(phiA, gammaA, cA, 0.0, size);
-        FreeMatrix(cA, 1, 1, 1, size);
-        FreeMatrix(gammaA, 1, size, 1, 1);
-        FreeMatrix(phiA, 1, size, 1, size);
-        FreeMatrix(late, 1, size, 1, size);
-        FreeMatrix(early, 1, size, 1, size);
+        result = StateSpaceToTransfer(phiA.Get(), gammaA.Get(), cA.Get(), 0.0, size);
     }
-    FreeMatrix(e, 1, size, 1, size);
-    FreeMatrix(m, 1, size, 1, size);
-    FreeStateSpace(ss);
 
     // Ascending powers of z to ascending powers of z^-1, then the whole periods as z^-Nd.
     ReverseCoefficients(result.numerator);

@@ -24,14 +24,22 @@ inline constexpr std::array<std::string_view, TransformZeroOrderHold> Conversion
 };
 
 // Controllable canonical realisation of a proper transfer: A n × n, B n × 1, C 1 × n, D 1 × 1,
-// all 1-based; when n is 0 only D exists. Allocated by StateSpaceRealise, released with
-// FreeStateSpace.
+// all 1-based; when n is 0 only D exists. Allocated by StateSpaceRealise; the realisation owns
+// its matrices and releases them (FreeStateSpace) when its scope ends, or earlier through an
+// explicit FreeStateSpace. Move-only: a move hands the matrices over and leaves the source empty.
 struct StateSpace {
     int n = 0;
     Matrix A;
     Matrix B;
     Matrix C;
     Matrix D;
+
+    StateSpace() = default;
+    ~StateSpace();
+    StateSpace(StateSpace&& other) noexcept;
+    StateSpace& operator=(StateSpace&& other) noexcept;
+    StateSpace(const StateSpace&) = delete;
+    StateSpace& operator=(const StateSpace&) = delete;
 };
 
 // Controllable canonical form of N/D with n = deg D: A's first row is (-a_(n-1), ..., -a_0) and
@@ -42,7 +50,8 @@ struct StateSpace {
 // coefficient is at most 1e-100 times its largest one (an all-zero denominator included).
 // The delay is not part of the realisation.
 [[nodiscard]] bool StateSpaceRealise(const Transfer& t, StateSpace& ss);
-// Releases what StateSpaceRealise allocated (by ss.n) and resets `ss`; harmless on an empty one.
+// Releases what StateSpaceRealise allocated (by ss.n: A, B, C, then D) and resets `ss`;
+// harmless on an empty one.
 void FreeStateSpace(StateSpace& ss);
 
 // Replaces the variable x of N(x)/D(x) by (a0 + a1·y)/(b0 + b1·y). With d = max(deg N, deg D),

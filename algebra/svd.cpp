@@ -488,32 +488,32 @@ void MulMatrice(Matrix& destination, const Matrix& x, const Matrix& y, int rowsX
 
     // The product goes to a zeroed temporary first, so the destination may be an operand. A
     // transposed Y is first laid out row by row, so that every row of op(Y) is contiguous.
-    Vector<double> product = AllocVector<double>(1, rows * cols);
-    Vector<double> transposed;
+    OwnedVector<double> productBlock(1, rows * cols);
+    OwnedVector<double> transposedBlock;
+    double* const product = productBlock.Get().first;
+    double* transposed = nullptr;  // null when Y is used as stored
     if (modeY == 2) {
-        transposed = AllocVector<double>(1, inner * cols);
+        transposedBlock = OwnedVector<double>(1, inner * cols);
+        transposed = transposedBlock.Get().first;
         for (int j = 1; j <= cols; ++j) {
             const double* yj = &y(j, 1);
-            for (int k = 0; k < inner; ++k) transposed.first[k * cols + (j - 1)] = yj[k];
+            for (int k = 0; k < inner; ++k) transposed[k * cols + (j - 1)] = yj[k];
         }
     }
 #if QOR_HAS_WIDE
     if (cols >= WideColumns && WideVectorsEnabled()) {
-        ProductRowsWide(product.first, x, modeX, y, modeY == 2 ? transposed.first : nullptr, rows, inner,
-                        cols);
+        ProductRowsWide(product, x, modeX, y, transposed, rows, inner, cols);
     } else {
-        ProductRows(product.first, x, modeX, y, modeY == 2 ? transposed.first : nullptr, rows, inner, cols);
+        ProductRows(product, x, modeX, y, transposed, rows, inner, cols);
     }
 #else
-    ProductRows(product.first, x, modeX, y, modeY == 2 ? transposed.first : nullptr, rows, inner, cols);
+    ProductRows(product, x, modeX, y, transposed, rows, inner, cols);
 #endif
-    if (modeY == 2) FreeVector(transposed, 1, inner * cols);
     for (int i = 1; i <= rows; ++i) {
-        const double* from = product.first + static_cast<std::ptrdiff_t>(i - 1) * cols;
+        const double* from = product + static_cast<std::ptrdiff_t>(i - 1) * cols;
         double* to = &destination(i, 1);
         for (int j = 0; j < cols; ++j) to[j] = from[j];
     }
-    FreeVector(product, 1, rows * cols);
 }
 
 void SvdCmp(const Matrix& a, Matrix& u, Matrix& v, Vector<double>& w, int m, int n) {
@@ -546,23 +546,21 @@ void SvdCmp(const Matrix& a, Matrix& u, Matrix& v, Vector<double>& w, int m, int
 void PseudoInverse(Matrix& r, const Matrix& a, int m, int n) {
     if (m < n) {
         // A⁺ = ((Aᵀ)⁺)ᵀ, the transpose having more rows than columns.
-        Matrix transposed = AllocMatrix(1, n, 1, m);
+        OwnedMatrix transposed(n, m);
         for (int i = 1; i <= m; ++i) {
             for (int j = 1; j <= n; ++j) transposed(j, i) = a(i, j);
         }
-        Matrix inverse = AllocMatrix(1, m, 1, n);
-        PseudoInverse(inverse, transposed, n, m);
+        OwnedMatrix inverse(m, n);
+        PseudoInverse(inverse.Get(), transposed.Get(), n, m);
         for (int i = 1; i <= n; ++i) {
             for (int j = 1; j <= m; ++j) r(i, j) = inverse(j, i);
         }
-        FreeMatrix(inverse, 1, m, 1, n);
-        FreeMatrix(transposed, 1, n, 1, m);
         return;
     }
-    Matrix uMat = AllocMatrix(1, m, 1, n);
-    Vector<double> w = AllocVector<double>(1, n);
-    Matrix vMat = AllocMatrix(1, n, 1, n);
-    SvdCmp(a, uMat, vMat, w, m, n);
+    OwnedMatrix uMat(m, n);
+    OwnedVector<double> w(1, n);
+    OwnedMatrix vMat(n, n);
+    SvdCmp(a, uMat.Get(), vMat.Get(), w.Get(), m, n);
 
     const double threshold = 1e-10 * w[1];
     for (int i = 1; i <= n; ++i) w[i] = w[i] <= threshold ? 0.0 : 1.0 / w[i];
@@ -572,10 +570,7 @@ void PseudoInverse(Matrix& r, const Matrix& a, int m, int n) {
     }
     // R(i, j) = Σ_k V(i, k)·U(j, k), k ascending: MulMatrice of V by Uᵀ. A is no longer read,
     // so R may be A.
-    MulMatrice(r, vMat, uMat, n, n, m, n, 1, 2);
-    FreeMatrix(vMat, 1, n, 1, n);
-    FreeVector(w, 1, n);
-    FreeMatrix(uMat, 1, m, 1, n);
+    MulMatrice(r, vMat.Get(), uMat.Get(), n, n, m, n, 1, 2);
 }
 
 void Exp(Matrix& e, const Matrix& a, int rows, int cols) {
@@ -612,11 +607,11 @@ void Exp(Matrix& e, const Matrix& a, int rows, int cols) {
     }
     const double scale = std::ldexp(1.0, -squarings);
 
-    Matrix x = AllocMatrix(1, n, 1, n);
-    Matrix num = AllocMatrix(1, n, 1, n);
-    Matrix den = AllocMatrix(1, n, 1, n);
-    SetIdentity(num, n);
-    SetIdentity(den, n);
+    OwnedMatrix x(n, n);
+    OwnedMatrix num(n, n);
+    OwnedMatrix den(n, n);
+    SetIdentity(num.Get(), n);
+    SetIdentity(den.Get(), n);
     for (int i = 1; i <= n; ++i) {
         for (int j = 1; j <= n; ++j) {
             const double xij = scale * a(i, j);
@@ -629,7 +624,7 @@ void Exp(Matrix& e, const Matrix& a, int rows, int cols) {
     double c = 0.5;
     for (int k = 2; k <= 6; ++k) {
         c = c * (7 - k) / ((13 - k) * k);
-        MulMatrice(x, a, x, n, n, n, n, 1, 1);
+        MulMatrice(x.Get(), a, x.Get(), n, n, n, n, 1, 1);
         for (int i = 1; i <= n; ++i) {
             double* xi = &x(i, 1);
             double* ni = &num(i, 1);
@@ -641,14 +636,11 @@ void Exp(Matrix& e, const Matrix& a, int rows, int cols) {
             }
         }
     }
-    PseudoInverse(den, den, n, n);
-    MulMatrice(num, den, num, n, n, n, n, 1, 1);
-    for (int k = 0; k < squarings; ++k) MulMatrice(num, num, num, n, n, n, n, 1, 1);
+    PseudoInverse(den.Get(), den.Get(), n, n);
+    MulMatrice(num.Get(), den.Get(), num.Get(), n, n, n, n, 1, 1);
+    for (int k = 0; k < squarings; ++k) MulMatrice(num.Get(), num.Get(), num.Get(), n, n, n, n, 1, 1);
 
-    CopyMatrix(e, num, n);
-    FreeMatrix(den, 1, n, 1, n);
-    FreeMatrix(num, 1, n, 1, n);
-    FreeMatrix(x, 1, n, 1, n);
+    CopyMatrix(e, num.Get(), n);
 }
 
 }  // namespace qor

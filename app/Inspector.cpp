@@ -20,18 +20,6 @@ constexpr double MinPeriod = 1e-9;  // s
 constexpr double MaxPeriod = 1e6;   // s
 constexpr double MaxCoefficient = 1e10;
 
-// RealDigits at 7 for the life of the command, given back however it ends.
-class DigitsScope {
-public:
-    explicit DigitsScope(int digits) : saved(RealDigits) { RealDigits = digits; }
-    ~DigitsScope() { RealDigits = saved; }
-    DigitsScope(const DigitsScope&) = delete;
-    DigitsScope& operator=(const DigitsScope&) = delete;
-
-private:
-    int saved;
-};
-
 // Asks for a new degree; the coefficients between the old and the new one become 0.
 void EditDegree(std::string_view name, Polynomial& p) {
     const std::int16_t old = p.degree;
@@ -96,7 +84,7 @@ InspectorEditOutcome ListCoeffsTransfertDblClick(int line, std::string_view comb
         return outcome;
     }
     {
-        const DigitsScope digits(EntryDigits);
+        const RealDigitsScope digits(EntryDigits);  // 7 digits for the command, given back however it ends
         Transfer& transfer = gTable.Transfers[k];
         TransferKind& kind = gTable.Kinds[k];
         const bool continuous = kind.kind == ContinuousKind;

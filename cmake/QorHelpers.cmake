@@ -14,6 +14,8 @@ function(qor_set_warnings target)
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${folder})
   if(folder MATCHES "^(core|plot|storage|exercise|cli|ui)$")
     target_compile_options(${target} PRIVATE -Wsign-conversion)
+  elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_compile_options(${target} PRIVATE -Wno-sign-conversion)  # clang's -Wconversion implies it
   endif()
   if(QOR_WERROR)
     target_compile_options(${target} PRIVATE -Werror)

@@ -146,11 +146,11 @@ public:
         : matrix_(AllocMatrix(rowLow, rowHigh, colLow, colHigh)) {}
     // rows × cols, 1-based: AllocMatrix(1, rows, 1, cols).
     OwnedMatrix(int rows, int cols) : OwnedMatrix(1, rows, 1, cols) {}
-    ~OwnedMatrix() { Free(); }
+    ~OwnedMatrix() { Reset(); }
     OwnedMatrix(OwnedMatrix&& other) noexcept : matrix_(std::exchange(other.matrix_, Matrix{})) {}
     OwnedMatrix& operator=(OwnedMatrix&& other) noexcept {
         if (this != &other) {
-            Free();
+            Reset();
             matrix_ = std::exchange(other.matrix_, Matrix{});
         }
         return *this;
@@ -165,12 +165,13 @@ public:
     // Number of rows and of columns; 0 for a null matrix.
     [[nodiscard]] int RowCount() const { return IsNull() ? 0 : matrix_.rows.Size(); }
     [[nodiscard]] int ColCount() const { return IsNull() ? 0 : matrix_.colHigh - matrix_.colLow + 1; }
-
-private:
-    void Free() {
+    // Frees the matrix now (for an owner that must release before its scope ends); harmless
+    // when null.
+    void Reset() {
         FreeMatrix(matrix_, matrix_.rows.lower, matrix_.rows.upper, matrix_.colLow, matrix_.colHigh);
     }
 
+private:
     Matrix matrix_;
 };
 

@@ -14,7 +14,7 @@ struct StderrSink final : MessageSink {
     void Info(std::string_view text) override { Write("Information", text); }
     [[noreturn]] void Fatal(std::string_view text) override {
         Write("Erreur", text);
-        std::exit(70);
+        std::exit(FatalExitStatus);
     }
     static void Write(const char* kind, std::string_view text) {
         const std::string line = Cp1252ToUtf8(text);

@@ -26,7 +26,8 @@ void ShowInfo(std::string_view text);
 // An internal inconsistency: the error box, then the end of the program.
 [[noreturn]] void FatalError(std::string_view text);
 
-// Exit status of a program ended by a fatal message (an internal fault no input should cause).
+// Exit status of a program ended by a fatal message (the default sink's, the windows', and
+// qor-cli's ExitInternal).
 inline constexpr int FatalExitStatus = 70;
 
 // Thrown by sinks that turn FatalError into an exception (tests, fuzzers).

@@ -11,7 +11,11 @@
 
 namespace qor {
 
-int RealDigits = 5;
+int RealDigits = DefaultRealDigits;
+
+void ResetRealDigits() {
+    RealDigits = DefaultRealDigits;
+}
 
 namespace {
 

@@ -21,9 +21,25 @@ inline constexpr std::size_t MaxTextLength = 255;
 [[nodiscard]] std::string Utf8ToCp1252(std::string_view utf8);
 [[nodiscard]] std::string Cp1252ToUtf8(std::string_view cp1252);
 
-// Number of significant digits used by FormatReal; 5 at start-up. Callers that need another
-// precision change it around their call and restore it (FormatRealDigits does both).
+// Number of significant digits used by FormatReal; DefaultRealDigits at start-up. Callers that
+// need another precision change it around their call and restore it (FormatRealDigits and
+// RealDigitsScope do both).
+inline constexpr int DefaultRealDigits = 5;
 extern int RealDigits;
+// RealDigits back at its start-up value.
+void ResetRealDigits();
+
+// Sets RealDigits for the owner's scope and gives back the former value when it ends.
+class RealDigitsScope {
+public:
+    explicit RealDigitsScope(int digits) : saved_(RealDigits) { RealDigits = digits; }
+    ~RealDigitsScope() { RealDigits = saved_; }
+    RealDigitsScope(const RealDigitsScope&) = delete;
+    RealDigitsScope& operator=(const RealDigitsScope&) = delete;
+
+private:
+    int saved_;
+};
 
 // Every routine below returns a new text cut to 255 characters.
 [[nodiscard]] std::string RemoveChar(std::string_view text, char c);

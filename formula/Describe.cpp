@@ -26,8 +26,7 @@ std::vector<std::string> DescribeTransfer(const Transfer& t, const TransferKind&
     const char* const prefix = "Type du Transfert : ";
     if (kind.kind != ContinuousKind && kind.kind != DiscreteKind) return {std::string(prefix) + "INCONNU"};
     const bool continuous = kind.kind == ContinuousKind;
-    const int saved = RealDigits;
-    RealDigits = 7;
+    const RealDigitsScope digits(7);
     std::vector<std::string> lines;
     lines.push_back(std::string(prefix) + (continuous ? "CONTINU" : "DISCRET"));
     lines.push_back(continuous ? "RETARD (S):" + FormatReal(t.delay)
@@ -37,7 +36,6 @@ std::vector<std::string> DescribeTransfer(const Transfer& t, const TransferKind&
     AppendCoefficients(lines, t.numerator, power);
     lines.push_back("D\xE9nominateur de degr\xE9 " + FormatReal(t.denominator.degree));
     AppendCoefficients(lines, t.denominator, power);
-    RealDigits = saved;
     return lines;
 }
 

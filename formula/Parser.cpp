@@ -285,9 +285,8 @@ std::string ParseGroups(std::string text, const NameList& names, NameList& tempo
 
 std::string ParseFormula(std::string_view text, const NameList& names, InstructionList& instructions,
                          int maxMessageLength) {
-    NameList temporaries;
-    std::string message = ParseGroups(CutText(text), names, temporaries, instructions);
-    ListFree(temporaries);
+    OwnedList<std::string> temporaries;
+    std::string message = ParseGroups(CutText(text), names, temporaries.Get(), instructions);
     if (maxMessageLength >= 0 && message.size() > static_cast<std::size_t>(maxMessageLength)) {
         message.resize(static_cast<std::size_t>(maxMessageLength));
     }

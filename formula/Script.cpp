@@ -32,18 +32,20 @@ LineOutcome ExecuteAssignment(std::string_view rawLine) {
     }
     const std::string formula = TextAfter(line, "=", 0);
 
-    InstructionList instructions;
-    if (std::string message = GenListeInst(formula, instructions, 255); !message.empty()) {
-        ListFree(instructions);
-        outcome.reason = WithUnknownName(std::move(message), formula);
-        return outcome;
-    }
-    const std::vector<DroppedDelay> dropped = DroppedDelays(instructions);
-    ClearFloatFaults();
     std::int32_t kind = ContinuousKind;
     Transfer t;
-    outcome.diagnostic = CalcTransfert(instructions, kind, t);
-    ListFree(instructions);
+    std::vector<DroppedDelay> dropped;
+    {
+        // The compiled formula, released once evaluated.
+        OwnedList<Instruction> instructions;
+        if (std::string message = GenListeInst(formula, instructions.Get(), 255); !message.empty()) {
+            outcome.reason = WithUnknownName(std::move(message), formula);
+            return outcome;
+        }
+        dropped = DroppedDelays(instructions.Get());
+        ClearFloatFaults();
+        outcome.diagnostic = CalcTransfert(instructions.Get(), kind, t);
+    }
     if (outcome.diagnostic.empty()) outcome.diagnostic = FloatFaultMessage();
     if (!outcome.diagnostic.empty()) return outcome;
 

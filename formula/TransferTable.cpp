@@ -24,7 +24,7 @@ void ReleaseTransferTable() {
 void InitTransferTable() {
     ReleaseTransferTable();
     for (const char* name : {"P", "Z", "W", "PI"}) ListAppend(ReservedNames, std::string(name));
-    RealDigits = 5;
+    ResetRealDigits();
     gTable.Transfers = AllocVector<Transfer>(1, MaxTransfers);
     gTable.Kinds = AllocVector<TransferKind>(1, MaxTransfers);
     for (int k = 1; k <= MaxTransfers; ++k) {

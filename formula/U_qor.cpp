@@ -113,34 +113,35 @@ std::string GenListeInst(std::string_view formula, InstructionList& instructions
     KindFlags flags;
     const std::string text = UpperCaseText(RemoveBlanks(CutText(formula)));
 
-    NameList names;
-    for (ListNode<std::string>* node = ListFirst(gTable.Names); node != nullptr; node = node->next) {
-        ListAppend(names, node->payload);
-        ListAppend(names, "_N" + node->payload);
-        ListAppend(names, "_D" + node->payload);
-    }
-    for (ListNode<std::string>* node = ListFirst(ReservedNames); node != nullptr; node = node->next) {
-        ListAppend(names, node->payload);
-    }
-
-    std::string message = ParseFormula(text, names, instructions, maxMessageLength);
-    if (!message.empty() || ListFirst(instructions) == nullptr) {
-        ListFree(names);
-        return message;
-    }
-
-    const int storedCount = gTable.Count;
-    for (ListNode<Instruction>* node = ListFirst(instructions); node != nullptr; node = node->next) {
-        Instruction& ins = node->payload;
-        if (ins.kind1 == KindName) {
-            ResolveName(ins.kind1, ins.index1, ins.value1, names, storedCount, flags);
+    std::string message;
+    {
+        // The names the formula may use, released once every operand is resolved.
+        OwnedList<std::string> ownedNames;
+        NameList& names = ownedNames.Get();
+        for (ListNode<std::string>* node = ListFirst(gTable.Names); node != nullptr; node = node->next) {
+            ListAppend(names, node->payload);
+            ListAppend(names, "_N" + node->payload);
+            ListAppend(names, "_D" + node->payload);
         }
-        const bool binary = ins.opcode >= OpMul && ins.opcode <= OpSub;
-        if (binary && ins.kind2 == KindName) {
-            ResolveName(ins.kind2, ins.index2, ins.value2, names, storedCount, flags);
+        for (ListNode<std::string>* node = ListFirst(ReservedNames); node != nullptr; node = node->next) {
+            ListAppend(names, node->payload);
+        }
+
+        message = ParseFormula(text, names, instructions, maxMessageLength);
+        if (!message.empty() || ListFirst(instructions) == nullptr) return message;
+
+        const int storedCount = gTable.Count;
+        for (ListNode<Instruction>* node = ListFirst(instructions); node != nullptr; node = node->next) {
+            Instruction& ins = node->payload;
+            if (ins.kind1 == KindName) {
+                ResolveName(ins.kind1, ins.index1, ins.value1, names, storedCount, flags);
+            }
+            const bool binary = ins.opcode >= OpMul && ins.opcode <= OpSub;
+            if (binary && ins.kind2 == KindName) {
+                ResolveName(ins.kind2, ins.index2, ins.value2, names, storedCount, flags);
+            }
         }
     }
-    ListFree(names);
 
     // The same message twice: mixed kinds are checked before mixed periods, z with p after them.
     // NOLINTNEXTLINE(bugprone-branch-clone)
@@ -200,7 +201,7 @@ std::string CalcTransfert(const InstructionList& instructions, std::int32_t& kin
     constexpr int TempCount = 50;
     std::int32_t decided = UnknownKind;
     Transfer r = UnitTransfer();
-    Vector<Transfer> temps = AllocVector<Transfer>(1, TempCount);
+    const OwnedVector<Transfer> temps(1, TempCount);
     std::string failure;
 
     for (ListNode<Instruction>* node = ListFirst(instructions); node != nullptr; node = node->next) {
@@ -220,10 +221,10 @@ std::string CalcTransfert(const InstructionList& instructions, std::int32_t& kin
             FatalError("u_qor.CalcTransfert . 694");
         }
         const Transfer a =
-            Load(ins.kind1, ins.index1, ins.value1, temps, decided, "erreur u_QOR.CalcTransfert.619");
+            Load(ins.kind1, ins.index1, ins.value1, temps.Get(), decided, "erreur u_QOR.CalcTransfert.619");
         Transfer b;
         if (binary) {
-            b = Load(ins.kind2, ins.index2, ins.value2, temps, decided,
+            b = Load(ins.kind2, ins.index2, ins.value2, temps.Get(), decided,
                      " Erreur Dans CalcTransfert u_QOR.650");
         }
         switch (ins.opcode) {
@@ -244,7 +245,6 @@ std::string CalcTransfert(const InstructionList& instructions, std::int32_t& kin
         if (!failure.empty()) break;
         temps[ins.result] = r;
     }
-    FreeVector(temps, 1, TempCount);
     if (!failure.empty()) return failure;
 
     if (decided == UnknownKind) decided = ContinuousKind;

@@ -49,19 +49,21 @@ std::string FrequencyCsv(const FrequencyResults& r) {
     const int curves = r.curveCount;
     const std::size_t rowRoom = FieldRoom * (1 + 4 * static_cast<std::size_t>(curves)) + 1;
     RowWriter out(static_cast<std::size_t>(n) * rowRoom + 256);  // the text never grows
-    std::vector<Vector<double>> phases(static_cast<std::size_t>(curves));
-    std::vector<Vector<double>> gains(static_cast<std::size_t>(curves));
+    // Released however the text ends; on the way out curve by curve, the phase first, as they
+    // were requested.
+    std::vector<OwnedVector<double>> phases(static_cast<std::size_t>(curves));
+    std::vector<OwnedVector<double>> gains(static_cast<std::size_t>(curves));
     out.Append("w");
     for (int c = 1; c <= curves; ++c) {
         const std::string k = FormatInt(c);
         out.Append(",re" + k + ",im" + k + ",gain" + k + ",phase" + k);
-        Vector<double>& phase = phases[CurveSlot(c)];
-        Vector<double>& gain = gains[CurveSlot(c)];
-        phase = AllocVector<double>(1, n);
-        gain = AllocVector<double>(1, n);
+        OwnedVector<double>& phase = phases[CurveSlot(c)];
+        OwnedVector<double>& gain = gains[CurveSlot(c)];
+        phase = OwnedVector<double>(1, n);
+        gain = OwnedVector<double>(1, n);
         CurveBounds bounds;
-        CurvePoints(PlotBode, r.re[CurveSlot(c)], r.im[CurveSlot(c)], 0, n - 1, false, false, phase, gain,
-                    bounds);
+        CurvePoints(PlotBode, r.re[CurveSlot(c)], r.im[CurveSlot(c)], 0, n - 1, false, false, phase.Get(),
+                    gain.Get(), bounds);
     }
     out.Append("\n");
     for (int j = 0; j < n; ++j) {
@@ -78,8 +80,8 @@ std::string FrequencyCsv(const FrequencyResults& r) {
         out.Keep(p);
     }
     for (int c = 1; c <= curves; ++c) {
-        FreeVector(phases[CurveSlot(c)], 1, n);
-        FreeVector(gains[CurveSlot(c)], 1, n);
+        phases[CurveSlot(c)].Reset();
+        gains[CurveSlot(c)].Reset();
     }
     return out.Take();
 }

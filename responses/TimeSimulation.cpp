@@ -20,7 +20,7 @@ namespace {
 // solution weights and error weights (fourth-order minus fifth-order weights). The inputs are
 // constant, so the nodes (stage s is taken at t + Nodes[s]·h) change no value here.
 constexpr int Stages = 6;
-constexpr double Nodes[Stages] = {0.0, 1.0 / 4, 3.0 / 8, 12.0 / 13, 1.0, 1.0 / 2};
+[[maybe_unused]] constexpr double Nodes[Stages] = {0.0, 1.0 / 4, 3.0 / 8, 12.0 / 13, 1.0, 1.0 / 2};
 constexpr double StageCoefficients[Stages][Stages - 1] = {
     {},
     {1.0 / 4},
@@ -55,7 +55,8 @@ void DivideByVariable(Polynomial& p) {
     --p.degree;
 }
 
-// The order-0 realisation of a pure gain as one dummy state: A = B = C = 0 and its D.
+// The order-0 realisation of a pure gain as one dummy state: A = B = C = 0 and its D. Released
+// like any realisation of order 1.
 StateSpace DummyState(const StateSpace& gain) {
     StateSpace ss;
     ss.n = 1;
@@ -65,13 +66,6 @@ StateSpace DummyState(const StateSpace& gain) {
     ss.D = AllocMatrix(1, 1, 1, 1);
     ss.D(1, 1) = gain.D(1, 1);
     return ss;
-}
-
-void FreeDummyState(StateSpace& ss) {
-    FreeMatrix(ss.A, 1, 1, 1, 1);
-    FreeMatrix(ss.B, 1, 1, 1, 1);
-    FreeMatrix(ss.C, 1, 1, 1, 1);
-    FreeMatrix(ss.D, 1, 1, 1, 1);
 }
 
 // A history of `length` values, newest first, in a counted buffer of twice that length: every
@@ -402,13 +396,11 @@ bool SimulateContinuous(const Transfer& t, std::int32_t& count, const Vector<std
         if (success && t.delay > 0.0) DelayOutputs(realisation, count, inputTypes, t0, tf, t.delay, curve);
     };
     if (ss.n == 0) {
-        StateSpace dummy = DummyState(ss);
+        const StateSpace dummy = DummyState(ss);
         simulate(dummy);
-        FreeDummyState(dummy);
     } else {
         simulate(ss);
     }
-    FreeStateSpace(ss);
     if (!success && stepTooLarge != nullptr) *stepTooLarge = true;
     return success;
 }

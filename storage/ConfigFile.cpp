@@ -151,14 +151,35 @@ std::string WalkTable(TransferTable& table, LineBuffer& buffer, int mode) {
     return {};
 }
 
+// The copy of the table a load reads into: slots 1..50 allocated at construction, and its
+// names, transfers and kinds released in that order however the load ends.
+class StagedTable {
+public:
+    StagedTable() {
+        table_.Transfers = AllocVector<Transfer>(1, MaxTransfers);
+        table_.Kinds = AllocVector<TransferKind>(1, MaxTransfers);
+    }
+    ~StagedTable() {
+        ListFree(table_.Names);
+        FreeVector(table_.Transfers, 1, MaxTransfers);
+        FreeVector(table_.Kinds, 1, MaxTransfers);
+    }
+    StagedTable(const StagedTable&) = delete;
+    StagedTable& operator=(const StagedTable&) = delete;
+
+    [[nodiscard]] TransferTable& Get() { return table_; }
+
+private:
+    TransferTable table_;
+};
+
 // Reads the n bytes now in the buffer into a copy of the table, which replaces the table only
 // when the whole walk succeeded.
 std::string LoadBufferedBytes(LineBuffer& buffer, std::int32_t n) {
     if (!LoadLines(buffer, n)) return TooLarge;
 
-    TransferTable staged;
-    staged.Transfers = AllocVector<Transfer>(1, MaxTransfers);
-    staged.Kinds = AllocVector<TransferKind>(1, MaxTransfers);
+    StagedTable owner;
+    TransferTable& staged = owner.Get();
     for (int k = 1; k <= MaxTransfers; ++k) {
         staged.Transfers[k] = gTable.Transfers[k];
         staged.Kinds[k] = gTable.Kinds[k];
@@ -172,9 +193,6 @@ std::string LoadBufferedBytes(LineBuffer& buffer, std::int32_t n) {
             gTable.Kinds[k] = staged.Kinds[k];
         }
     }
-    ListFree(staged.Names);
-    FreeVector(staged.Transfers, 1, MaxTransfers);
-    FreeVector(staged.Kinds, 1, MaxTransfers);
     return failure;
 }
 

@@ -94,6 +94,38 @@ TEST_F(TransformTest, StateSpaceRealiseBuildsTheControllableForm) {
     FreeStateSpace(ss);  // harmless twice
 }
 
+// A realisation owns its matrices: realising over a held one releases it first, a move hands
+// the matrices over, and the scope's end releases them.
+TEST_F(TransformTest, StateSpaceReleasesItsMatrices) {
+    // Counted bytes of a rows × cols matrix: its row vector and each row, with 16-byte headers.
+    const auto matrixBytes = [](std::int64_t rows, std::int64_t cols) {
+        return rows * 8 + 16 + rows * (cols * 8 + 16);
+    };
+    const auto realisationBytes = [&](std::int64_t n) {
+        return matrixBytes(n, n) + matrixBytes(n, 1) + matrixBytes(1, n) + matrixBytes(1, 1);
+    };
+    const std::int64_t before = AllocatedBytes;
+    {
+        StateSpace ss;
+        ASSERT_TRUE(StateSpaceRealise(Tf({1, 2, 3}, {8, 6, 4, 2}), ss));
+        EXPECT_EQ(AllocatedBytes - before, realisationBytes(3));
+        ASSERT_TRUE(StateSpaceRealise(Tf({2, 1}, {1, 1}), ss));
+        EXPECT_EQ(AllocatedBytes - before, realisationBytes(1));
+        StateSpace moved(std::move(ss));
+        // NOLINTNEXTLINE(bugprone-use-after-move): the moved-from realisation is what is checked
+        EXPECT_EQ(ss.n, 0);
+        EXPECT_TRUE(ss.D.IsNull());
+        EXPECT_EQ(moved.D(1, 1), 1.0);
+        StateSpace gain;
+        ASSERT_TRUE(StateSpaceRealise(Tf({5}, {2}), gain));  // order 0: D only
+        EXPECT_EQ(AllocatedBytes - before, realisationBytes(1) + matrixBytes(1, 1));
+        moved = std::move(gain);
+        EXPECT_EQ(AllocatedBytes - before, matrixBytes(1, 1));
+        EXPECT_EQ(moved.D(1, 1), 2.5);
+    }
+    EXPECT_EQ(AllocatedBytes, before);
+}
+
 TEST_F(TransformTest, StateSpaceRealiseMatchesTheTransferInFrequency) {
     std::mt19937 random(21);
     std::uniform_real_distribution<double> uniform(-2.0, 2.0);

@@ -17,7 +17,7 @@ using test::ScriptedPrompt;
 class ValueEntryTest : public ::testing::Test {
 protected:
     void SetUp() override { RealDigits = 7; }
-    void TearDown() override { RealDigits = 5; }
+    void TearDown() override { ResetRealDigits(); }
 };
 
 TEST_F(ValueEntryTest, IntegerCaptionRetriesAndClamps) {

@@ -129,6 +129,10 @@ TEST_F(MemoryTest, OwnersFreeOnScopeExitAndMovesHandTheBlockOver) {
         EXPECT_EQ(ListCount(movedNames.Get()), 2);
         EXPECT_EQ(AllocatedBytes - before,
                   VectorBytes + SquareBytes + 2 * static_cast<std::int64_t>(sizeof(ListNode<std::string>)));
+        movedMatrix.Reset();
+        EXPECT_TRUE(movedMatrix.IsNull());
+        EXPECT_EQ(AllocatedBytes - before,
+                  VectorBytes + 2 * static_cast<std::int64_t>(sizeof(ListNode<std::string>)));
     }
     EXPECT_EQ(AllocatedBytes, before);
 }

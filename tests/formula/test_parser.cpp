@@ -145,12 +145,14 @@ TEST_F(ParserTest, NthOperandSplitsAtEveryOperator) {
 
 TEST_F(ParserTest, AnyTextGetsAnAnswer) {
     // Long, nested and odd texts end with a result or a message, never a crash or a hang.
+    const std::string deepNesting =
+        "(((((((((((((((((((((((((((((((((((((((((((((((((((P)))))))))))))))))))))))"
+        "))))))))))))))))))))))))))))";  // 51 groups deep
     const std::string texts[] = {std::string(300, '('),
                                  std::string(120, '(') + "P" + std::string(120, ')'),
                                  std::string(254, '-') + "P",
                                  std::string(255, '9') + "E+9",
-                                 "(((((((((((((((((((((((((((((((((((((((((((((((((((P)))))))))))))))))))))))"
-                                 "))))))))))))))))))))))))))))",
+                                 deepNesting,
                                  std::string("P\0Q", 3),
                                  "\xE9\xFF"};
     for (const std::string& text : texts) {

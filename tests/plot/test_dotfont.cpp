@@ -167,7 +167,7 @@ TEST_F(DotFontTest, WriteNumberNudgesByLayout) {
         {TextRight, TextCentre, 0, -1}, {TextCentre, TextBottom, -1, 0}, {TextCentre, TextTop, 1, 0},
         {TextLeft, TextBottom, 0, 0},   {TextCentre, TextCentre, 0, 0},  {TextRight, TextTop, 0, 0},
     };
-    RealDigits = 5;
+    ResetRealDigits();
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.h << " " << c.v);
         SetTextLayout(c.h, c.v, TextRightward);

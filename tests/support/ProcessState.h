@@ -2,6 +2,7 @@
 // value, shared by the library fixture and the window suites.
 #pragma once
 
+#include "core/Text.h"
 #include "formula/TransferTable.h"
 #include "plot/DotFont.h"
 #include "plot/PlotEngine.h"
@@ -19,14 +20,15 @@ bool ResetLeftChanged(State& state, void (*reset)()) {
 }
 
 // The compilation state, the plot settings and current plot, the text settings, the plot
-// window's state and the file commands' state (its buffer released). The transfer table and
-// the response buffers are the callers' to reset: they hold counted bytes.
+// window's state, the file commands' state (its buffer released) and RealDigits. The transfer
+// table and the response buffers are the callers' to reset: they hold counted bytes.
 inline void ResetProcessState() {
     ResetCompilationState();
     ResetPlotSettings();
     ResetTextSettings();
     ResetPlotWindowState();
     ResetConfigFileState();
+    ResetRealDigits();
 }
 
 }  // namespace qor::test

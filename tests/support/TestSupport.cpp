@@ -28,7 +28,6 @@ void QorTest::SetUp() {
     SetMessageSink(&sink);
     InitTransferTable();
     ResetProcessState();
-    RealDigits = 5;
     ClearFloatFaults();
     bytesAtStart = AllocatedBytes;
 }
@@ -39,6 +38,7 @@ void QorTest::TearDown() {
     ExpectAtStartupValue(gText, ResetTextSettings, "gText");
     // Before the byte count: the buffer of the file commands holds counted bytes.
     ExpectAtStartupValue(gConfigFiles, ResetConfigFileState, "gConfigFiles");
+    ExpectAtStartupValue(RealDigits, ResetRealDigits, "RealDigits");
     InitTransferTable();  // the names a test stored belong to the table, not to a leak
     EXPECT_EQ(AllocatedBytes, bytesAtStart) << "counted bytes leaked by this test";
     SetMessageSink(nullptr);

@@ -14,7 +14,7 @@ namespace qor::test {
 
 // Resets every module's state (ResetProcessState and the transfer table), installs a
 // CaptureSink, and checks in TearDown that the test released every counted byte it allocated
-// and left gCompilation, gPlot, gText and gConfigFiles at their start-up values.
+// and left gCompilation, gPlot, gText, gConfigFiles and RealDigits at their start-up values.
 class QorTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -55,7 +55,6 @@ inline void ResetLibraryState(CaptureSink& sink) {
     FreeAll();
     InitTransferTable();
     ResetProcessState();
-    RealDigits = 5;
 }
 
 // The child of `parent` with that object name; a missing control ends the suite, since every
