@@ -49,7 +49,7 @@ ExerciseOpening ExerciseWindow::Open(const std::string& path) {
     std::string unavailable;
     std::string firstProblem;
     for (std::size_t i = 0; i < m_exercise.questions.size(); ++i) {
-        const std::string number = FormatInt(static_cast<long long>(i + 1));
+        const std::string number = FormatInt(static_cast<long long>(i) + 1);
         m_view.questions.push_back(ExerciseQuestionView{number + ". " + m_exercise.questions[i].text,
                                                         AnswerForm(m_evaluation.values[i])});
         const std::string& problem = m_evaluation.values[i].problem;

@@ -66,7 +66,7 @@ std::string ReadBoundedFile(const std::string& path, std::string& bytes) {
 }
 
 std::string QuestionNumber(std::size_t index) {
-    return FormatInt(static_cast<long long>(index + 1));
+    return FormatInt(static_cast<long long>(index) + 1);
 }
 
 // A whole decimal number 1..count, or nothing.

@@ -41,7 +41,7 @@ std::vector<std::string> ExpectedReport(const Exercise& exercise, const Exercise
     for (std::size_t i = 0; i < exercise.questions.size(); ++i) {
         const Question& q = exercise.questions[i];
         const ExpectedValue& v = evaluation.values[i];
-        lines.push_back("Question " + FormatInt(static_cast<long long>(i + 1)) + " : " + q.text);
+        lines.push_back("Question " + FormatInt(static_cast<long long>(i) + 1) + " : " + q.text);
         std::string expected = "  Attendu : ";
         if (q.expected.function != nullptr) expected += q.expectedText + (v.problem.empty() ? " = " : " ");
         if (!v.problem.empty()) {
@@ -104,7 +104,7 @@ GradeBatch GradeAnswerFiles(const Exercise& exercise, const ExerciseEvaluation& 
 namespace {
 
 std::string CsvField(const std::string& cp1252) {
-    const std::string text = Cp1252ToUtf8(cp1252);
+    std::string text = Cp1252ToUtf8(cp1252);
     if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
     std::string quoted = "\"";
     for (const char c : text) {

@@ -73,7 +73,7 @@ ScriptOutcome ExecuteScript(const std::vector<std::string>& lines) {
         if (line.empty()) continue;
         LineOutcome result = ExecuteAssignment(line);
         if (!result.warning.empty()) {
-            outcome.warnings.push_back("Attention Ligne n " + FormatInt(static_cast<long long>(i + 1)) +
+            outcome.warnings.push_back("Attention Ligne n " + FormatInt(static_cast<long long>(i) + 1) +
                                        " : " + result.warning);
         }
         if (!result.ok) {

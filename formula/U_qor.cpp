@@ -182,7 +182,7 @@ std::string FirstUnknownName(std::string_view formula) {
         std::size_t end = text.find_first_of("+-*/()", i);
         if (end == std::string::npos) end = text.size();
         if (end > i) {
-            const std::string word = text.substr(i, end - i);
+            std::string word = text.substr(i, end - i);
             const char first = word[0];
             if (((first >= 'A' && first <= 'Z') || first == '_') && !known(word)) return word;
         }

@@ -242,7 +242,8 @@ void WriteText(Canvas& surface, int x, int y, std::string_view text) {
     if (first < 0) return;
     surface.DrawText(
         TextRun{x + first * stepX, y + first * stepY,
-                text.substr(static_cast<std::size_t>(first), static_cast<std::size_t>(last - first + 1)),
+                text.substr(static_cast<std::size_t>(first),
+                            static_cast<std::size_t>(last) - static_cast<std::size_t>(first) + 1),
                 gText.color, d, s});
 }
 
