@@ -64,6 +64,7 @@ int ParseAndRun(std::span<const std::string> args, CliIo& io) {
     AddFreqVerb(app, verbs);
     AddTimeVerb(app, verbs);
     AddAnalyseVerb(app, verbs);
+    AddLocusVerb(app, verbs);
     for (Verb& verb : verbs) {
         verb.command->set_help_flag("-h,--help", "Affiche cette aide et quitte");
         verb.command->group("Commandes");

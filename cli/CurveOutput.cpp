@@ -29,7 +29,8 @@ CLI::Validator ZoomCheck() {
         "");
 }
 
-// The line that names a file that could not be written, with the reason of a refusal.
+}  // namespace
+
 std::string WriteFailureLine(const std::string& path, const std::string& message) {
     std::string line = "Ecriture impossible du fichier " + path;
     if (message.size() > WriteFailureText.size() &&
@@ -40,8 +41,6 @@ std::string WriteFailureLine(const std::string& path, const std::string& message
     }
     return line;
 }
-
-}  // namespace
 
 void AddCurveOutputOptions(CLI::App& command, CurveOutputOptions& options, const std::string& zoomHelp) {
     command.add_option("--csv", options.csv, "Ecrit le CSV dans ce fichier au lieu de la sortie")

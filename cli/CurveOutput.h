@@ -32,6 +32,10 @@ void ReadMemoArguments(const CurveOutputOptions& options, std::vector<std::strin
 // message when they are given without --png or do not read.
 int ReadPictureTexts(const CurveOutputOptions& options, PictureOptions& picture, CliIo& io);
 
+// The line that names a file that could not be written: "Ecriture impossible du fichier " and its
+// name, with " : " and the reason of a refused target (UTF-8).
+[[nodiscard]] std::string WriteFailureLine(const std::string& path, const std::string& message);
+
 // Writes the picture to `path` with `write`; returns the message, empty on success.
 using PictureExport = std::function<std::string(const std::string& path, ChunkWriter write)>;
 

@@ -77,5 +77,6 @@ void AddPlaceVerb(CLI::App& app, std::vector<Verb>& verbs);
 void AddFreqVerb(CLI::App& app, std::vector<Verb>& verbs);
 void AddTimeVerb(CLI::App& app, std::vector<Verb>& verbs);
 void AddAnalyseVerb(CLI::App& app, std::vector<Verb>& verbs);
+void AddLocusVerb(CLI::App& app, std::vector<Verb>& verbs);
 
 }  // namespace qor
