@@ -24,6 +24,8 @@ constexpr double StepFraction = 1.0 / 120.0;
 constexpr double MaxTurnDeg = 12.0;
 constexpr double FarRadius = 4.0;  // in scales, from the centre of the frame
 constexpr std::size_t MaxSamples = 20000;
+// Segments per run of the cursor's index.
+constexpr std::size_t RunLength = 24;
 constexpr std::size_t MaxAttempts = 30000;
 // A root of N·D' - N'·D or a crossing this close (relative) to a pole or a zero is that pole
 // or zero (gain 0 or infinite), not a figure of the locus.
@@ -1174,6 +1176,22 @@ std::string ComputeRootLocus(const Transfer& openLoop, std::int32_t kind, double
             out.branchRoot.push_back(i);
         }
     }
+    for (std::size_t index = 0; index < out.branches.size(); ++index) {
+        const std::vector<LocusPoint>& branch = out.branches[index];
+        for (std::size_t first = 0; first < branch.size(); first += RunLength) {
+            const std::size_t last = std::min(branch.size() - 1, first + RunLength);
+            PlaneBox box{branch[first].value.real(), branch[first].value.real(), branch[first].value.imag(),
+                         branch[first].value.imag()};
+            for (std::size_t k = first + 1; k <= last; ++k) {
+                box.xMin = std::min(box.xMin, branch[k].value.real());
+                box.xMax = std::max(box.xMax, branch[k].value.real());
+                box.yMin = std::min(box.yMin, branch[k].value.imag());
+                box.yMax = std::max(box.yMax, branch[k].value.imag());
+            }
+            out.runs.push_back({index, first, last, box});
+            if (last == branch.size() - 1) break;
+        }
+    }
     return {};
 }
 
@@ -1228,49 +1246,55 @@ LocusReading ReadLocusAt(const RootLocusFigures& figures, Root position) {
     std::size_t bestBranch = 0;
     std::size_t bestPoint = 0;
     double bestT = 0.0;
-    for (std::size_t b = 0; b < figures.branches.size(); ++b) {
-        const std::vector<LocusPoint>& branch = figures.branches[b];
-        if (branch.empty()) continue;
-        double ax = branch[0].value.real();
-        double ay = branch[0].value.imag();
-        if (branch.size() == 1) {
+    // Runs by the distance to their boxes, nearest first, until no box can hold a nearer point.
+    std::vector<std::pair<double, std::size_t>> order;
+    order.reserve(figures.runs.size());
+    for (std::size_t i = 0; i < figures.runs.size(); ++i) {
+        const PlaneBox& box = figures.runs[i].box;
+        const double dx = std::max({box.xMin - px, 0.0, px - box.xMax});
+        const double dy = std::max({box.yMin - py, 0.0, py - box.yMax});
+        order.emplace_back(dx * dx + dy * dy, i);
+    }
+    std::sort(order.begin(), order.end());
+    for (const auto& [bound, i] : order) {
+        if (bound > best) break;
+        const RootLocusFigures::Run& run = figures.runs[i];
+        const std::vector<LocusPoint>& branch = figures.branches[run.branch];
+        double ax = branch[run.first].value.real();
+        double ay = branch[run.first].value.imag();
+        if (run.first == run.last) {
             const double d = (ax - px) * (ax - px) + (ay - py) * (ay - py);
             if (d < best) {
                 best = d;
-                bestBranch = b;
-                bestPoint = 0;
+                bestBranch = run.branch;
+                bestPoint = run.first;
                 bestT = 0.0;
             }
             continue;
         }
-        for (std::size_t k = 1; k < branch.size(); ++k) {
+        for (std::size_t k = run.first + 1; k <= run.last; ++k) {
             const double bx = branch[k].value.real();
             const double by = branch[k].value.imag();
             const double ux = bx - ax;
             const double uy = by - ay;
             const double wx = px - ax;
             const double wy = py - ay;
-            const double ww = wx * wx + wy * wy;
             const double length = ux * ux + uy * uy;
-            // No point of the segment is nearer than |w| - |u|, and (sqrt(best) + |u|)² is below
-            // 2·(best + |u|²): most segments are passed over without a division.
-            if (ww <= 2.0 * (best + length)) {
-                const double dot = wx * ux + wy * uy;
-                double d = ww;
-                double t = 0.0;
-                if (dot >= length) {
-                    d = (wx - ux) * (wx - ux) + (wy - uy) * (wy - uy);
-                    t = 1.0;
-                } else if (dot > 0.0) {
-                    t = dot / length;
-                    d = std::max(0.0, ww - dot * t);
-                }
-                if (d < best) {
-                    best = d;
-                    bestBranch = b;
-                    bestPoint = k - 1;
-                    bestT = t;
-                }
+            const double dot = wx * ux + wy * uy;
+            double d = wx * wx + wy * wy;
+            double t = 0.0;
+            if (dot >= length) {
+                d = (wx - ux) * (wx - ux) + (wy - uy) * (wy - uy);
+                t = 1.0;
+            } else if (dot > 0.0) {
+                t = dot / length;
+                d = std::max(0.0, d - dot * t);
+            }
+            if (d < best) {
+                best = d;
+                bestBranch = run.branch;
+                bestPoint = k - 1;
+                bestT = t;
             }
             ax = bx;
             ay = by;

@@ -95,6 +95,15 @@ struct RootLocusFigures {
     // leading coefficients: it ends there and the samples after it form another list.
     std::vector<std::vector<LocusPoint>> branches;
     std::vector<std::size_t> branchRoot;  // per branch: which of the n poles of a sample it is
+    // The branches cut into runs of consecutive points (each run sharing its last point with the
+    // next) with their bounding boxes, for the cursor's question.
+    struct Run {
+        std::size_t branch = 0;
+        std::size_t first = 0;  // points first..last of the branch
+        std::size_t last = 0;
+        PlaneBox box;
+    };
+    std::vector<Run> runs;
     // All the closed-loop poles of each sample: gain k first, sampleRoots[k·n .. k·n + n - 1].
     std::vector<double> sampleGains;
     std::vector<Root> sampleRoots;
