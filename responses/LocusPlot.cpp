@@ -479,6 +479,33 @@ void DrawDampingLabels(Canvas& s, const GraphState& g, LabelPlacer& labels) {
     }
 }
 
+// The damping of each iso-damping spiral (z) just right of where it crosses the positive
+// imaginary axis, z = j·e^(-zeta·(pi/2)/sqrt(1 - zeta²)), the round values first; one that would
+// touch another label or cover a drawn pixel is left out.
+void DrawSpiralLabels(Canvas& s, const GraphState& g, LabelPlacer& labels) {
+    for (const int tenth : {1, 3, 5, 7, 2, 4, 6, 8, 9}) {
+        const double zeta = tenth / 10.0;
+        const double r = std::exp(-zeta * (Pi / 2.0) / std::sqrt(1.0 - zeta * zeta));
+        const int x = Round(PixelX(g, 0.0)) + 3;
+        const int y = Round(PixelY(g, r));
+        const std::string text = FormatRealDigits(2, zeta);
+        const int w = GlyphAdvance * static_cast<int>(text.size()) - 2;
+        const Box b{x, y - GlyphHeight / 2, x + w - 1, y - GlyphHeight / 2 + GlyphHeight - 1};
+        if (b.left < g.left + 3 || b.right > g.right - 3 || b.top < g.top + 3 || b.bottom > g.bottom - 3 ||
+            !labels.Free(b, 2)) {
+            continue;
+        }
+        if (InkIn(dynamic_cast<const RasterCanvas*>(&s),
+                  Box{b.left - 1, b.top - 1, b.right + 1, b.bottom + 1}) > 0) {
+            continue;
+        }
+        labels.Reserve(b);
+        SetTextColor(GridLabelColor);
+        SetTextLayout(TextLeft, TextTop, TextRightward);
+        WriteText(s, b.left, b.top, text);
+    }
+}
+
 void DrawAxes(Canvas& s, const GraphState& g, bool discrete) {
     Pen1(s, AxisColor);
     if (g.yMin <= 0.0 && 0.0 <= g.yMax) FrameLine(s, g, g.left, PixelY(g, 0.0), g.right, PixelY(g, 0.0));
@@ -805,7 +832,11 @@ LocusView DrawRootLocus(Canvas& surface, const RootLocusFigures& figures,
                 const PixelPoint q = at(l.point);
                 if (InsideFrame(g, q.x, q.y)) labels.Place(q.x, q.y, l.text, figure);
             }
-            if (!discrete) DrawDampingLabels(surface, g, labels);
+            if (discrete) {
+                DrawSpiralLabels(surface, g, labels);
+            } else {
+                DrawDampingLabels(surface, g, labels);
+            }
             DrawFrame(surface, g, framing);
         }
     }
