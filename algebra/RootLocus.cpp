@@ -23,10 +23,11 @@ constexpr double Epsilon = std::numeric_limits<double>::epsilon();
 constexpr double StepFraction = 1.0 / 120.0;
 constexpr double MaxTurnDeg = 12.0;
 constexpr double FarRadius = 4.0;  // in scales, from the centre of the frame
+// Bounds on the samples kept and the steps tried.
 constexpr std::size_t MaxSamples = 20000;
+constexpr std::size_t MaxAttempts = 30000;
 // Segments per run of the cursor's index.
 constexpr std::size_t RunLength = 24;
-constexpr std::size_t MaxAttempts = 30000;
 // A root of N·D' - N'·D or a crossing this close (relative) to a pole or a zero is that pole
 // or zero (gain 0 or infinite), not a figure of the locus.
 constexpr double SameRootTolerance = 1e-6;
@@ -980,6 +981,8 @@ Sampling SampleBranches(const Loop& loop, Root centre, double scale, double delt
                 slopesAt();
                 through = false;
                 afterCorner = true;
+                // A figure's gain between the two sides of infinity was stepped over.
+                while (nextRequired < required.size() && required[nextRequired] <= kappa) ++nextRequired;
             }
         }
         if (finished()) break;
@@ -1160,7 +1163,8 @@ std::string ComputeRootLocus(const Transfer& openLoop, std::int32_t kind, double
     Sampling sampling = SampleBranches(loop, centre, out.scale, out.stepBound, required);
     const std::size_t roots = static_cast<std::size_t>(n);
     out.sampleGains.reserve(sampling.kappas.size());
-    for (const double kappa : sampling.kappas) out.sampleGains.push_back(loop.sigma * kappa);
+    for (const double kappa : sampling.kappas)
+        out.sampleGains.push_back(kappa == 0.0 ? 0.0 : loop.sigma * kappa);
     out.sampleRoots = std::move(sampling.roots);
     for (std::size_t i = 0; i < roots; ++i) {
         std::vector<std::size_t> starts{0};

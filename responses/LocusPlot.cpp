@@ -715,7 +715,13 @@ LocusView DrawRootLocus(Canvas& surface, const RootLocusFigures& figures,
     // legend below.
     const Box area{std::min(54, width / 5), 22, width - 1 - std::min(14, width / 20), height - 1 - 30};
     Framing framing;
-    const PlaneBox content = options.zoom.value_or(figures.frame);
+    PlaneBox content = options.zoom.value_or(figures.frame);
+    if (content.xMin > content.xMax) std::swap(content.xMin, content.xMax);
+    if (content.yMin > content.yMax) std::swap(content.yMin, content.yMax);
+    if (!std::isfinite(content.xMin) || !std::isfinite(content.xMax) || !std::isfinite(content.yMin) ||
+        !std::isfinite(content.yMax)) {
+        content = figures.frame;
+    }
     if (FrameView(content, area, framing)) {
         const double step = framing.step;
         const int frameRight =

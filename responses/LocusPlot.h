@@ -19,7 +19,8 @@ inline constexpr int DefaultLocusHeight = 310;
 
 struct LocusPictureOptions {
     // When present, the plane rectangle to show (real parts xMin..xMax, imaginary parts
-    // yMin..yMax), widened to the picture's proportions; otherwise the figures' frame.
+    // yMin..yMax, either way round), widened to the picture's proportions; otherwise, or when a
+    // bound is not finite, the figures' frame.
     std::optional<PlaneBox> zoom;
     // Closed-loop poles to mark (those of a chosen gain), with that gain for the legend.
     std::vector<Root> marked;

@@ -136,6 +136,15 @@ TEST_F(LocusPlotTest, ZoomAndTooSmall) {
     EXPECT_LT(view.graph.xMax - view.graph.xMin, 3.0);
     EXPECT_NEAR(view.graph.xScale, -view.graph.yScale, 1e-12 * view.graph.xScale);
 
+    // A drag from right to left, or upwards, gives the same view.
+    LocusPictureOptions reversed;
+    reversed.zoom = PlaneBox{0.2, -1.0, 0.3, -0.3};
+    RasterCanvas again(DefaultLocusWidth, DefaultLocusHeight);
+    const LocusView same = DrawRootLocus(again, f, reversed);
+    EXPECT_EQ(same.graph.xMin, view.graph.xMin);
+    EXPECT_EQ(same.graph.yMax, view.graph.yMax);
+    EXPECT_TRUE(again.Pixels() == surface.Pixels());
+
     RasterCanvas tiny(10, 10);
     EXPECT_FALSE(DrawRootLocus(tiny, f, LocusPictureOptions{}).drawn);
     EXPECT_EQ(ExportLocusPicture(f, LocusPictureOptions{}, 10, 10, "/nonexistent/never.png"),
