@@ -474,6 +474,24 @@ TEST(RootLocusTest, DiscreteCriticalGainsAreTheGainMargins) {
     }
 }
 
+// The analysis of 10·L finds the same limit by the frequency response: Kc = 10·10^(GM/20).
+TEST(RootLocusTest, CriticalGainAgreesWithTheAnalysisOfTheLoop) {
+    const Transfer loops[] = {
+        Transfer{Poly({10}), Times({{0, 1}, {2, 1}, {5, 1}}), 0.0},
+        Transfer{Poly({10}), Times({{0, 1}, {4, 1}, {20, 4, 1}}), 0.0},
+    };
+    for (const Transfer& t : loops) {
+        const RootLocusFigures f = Locus(Transfer{Poly({1}), t.denominator, 0.0});
+        ASSERT_FALSE(f.crossings.empty());
+        const LoopAnalysis a = AnalyseLoop(t, ContinuousKind, 1.0);
+        ASSERT_TRUE(a.gainMarginAt.has_value());
+        const double margin = a.crossovers[*a.gainMarginAt].margin;
+        EXPECT_NEAR(f.crossings.front().gain, 10.0 * std::pow(10.0, margin / 20.0),
+                    1e-8 * f.crossings.front().gain);
+        EXPECT_NEAR(f.crossings.front().w, a.crossovers[*a.gainMarginAt].w, 1e-9);
+    }
+}
+
 // The bound the sampling promises between consecutive points of a branch.
 double StepLimit(const RootLocusFigures& f, Root from) {
     const Root centre{0.5 * (f.frame.xMin + f.frame.xMax), 0.5 * (f.frame.yMin + f.frame.yMax)};
