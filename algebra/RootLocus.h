@@ -131,9 +131,9 @@ struct RootLocusFigures {
 // The closed loop K·N/(D + K·N) of the open loop, in its own form (z^-1 for a discrete loop).
 [[nodiscard]] Transfer ClosedLoopAtGain(const RootLocusFigures& figures, double gain);
 
-// Every closed-loop pole at `gain` (roots of D + K·N, each repeated by its multiplicity), with
-// its damping and natural pulsation as AnalyseLoop describes a pole (for z, those of ln(z)/T),
-// sorted by natural pulsation, then imaginary part decreasing.
+// The closed-loop poles at `gain`, the distinct roots of D + K·N with their multiplicity, each
+// with its damping and natural pulsation as AnalyseLoop describes a pole (for z, those of
+// ln(z)/T), sorted by natural pulsation, then imaginary part decreasing.
 [[nodiscard]] std::vector<AnalysedRoot> ClosedLoopPoles(const RootLocusFigures& figures, double gain);
 
 // The closed-loop poles at one gain and the step figures of K·N/(D + K·N). `closedLoop` is
