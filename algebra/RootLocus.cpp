@@ -733,6 +733,8 @@ Sampling SampleBranches(const Loop& loop, Root centre, double scale, double delt
         out.kappas.push_back(kappa);
         out.roots.insert(out.roots.end(), r.begin(), r.end());
     };
+    out.kappas.reserve(512);
+    out.roots.reserve(512 * n);
     record(0.0, roots);
     if (n == 0) return out;
 
@@ -763,6 +765,7 @@ Sampling SampleBranches(const Loop& loop, Root centre, double scale, double delt
     std::vector<Root> seeds(n);
     std::vector<Root> next(n);
     std::vector<Root> slopes(n, Root{});  // d(root)/d(kappa) at the current sample
+    std::vector<double> limits(n);        // how far each pole may move in the step tried
     double kappa = 0.0;
     double h = std::min(FirstStep(loop, delta), lastRequired > 0.0 ? required.front() : 1e300);
     std::size_t nextRequired = 0;
@@ -861,6 +864,7 @@ Sampling SampleBranches(const Loop& loop, Root centre, double scale, double delt
             approaching = true;
         }
         const double used = target - kappa;
+        for (std::size_t i = 0; i < n; ++i) limits[i] = allowed(roots[i]);
         for (std::size_t i = 0; i < n; ++i) {
             // The tangent after a corner, else the parabola through the last three samples (the
             // secant through two after a corner).
@@ -877,8 +881,8 @@ Sampling SampleBranches(const Loop& loop, Root centre, double scale, double delt
             } else {
                 guess = (roots[i] - previous[i]) * (used / lastStep);
             }
-            const double limit = allowed(roots[i]);
-            if (Modulus(guess) > limit) guess *= limit / Modulus(guess);
+            const double size = Modulus(guess);
+            if (size > limits[i]) guess *= limits[i] / size;
             seeds[i] = roots[i] + guess;
         }
         tracker.SetGain(target);
@@ -887,10 +891,12 @@ Sampling SampleBranches(const Loop& loop, Root centre, double scale, double delt
         // Accepted when every pole moved less than it may and no branch turned sharply.
         double ratio = 0.0;
         bool sharp = false;
+        const double shortSegment = (delta / 16.0) * (delta / 16.0);
         for (std::size_t i = 0; i < n; ++i) {
             const Root move = next[i] - roots[i];
-            double limit = allowed(roots[i]);
-            if (Modulus(move) > limit) {
+            const double moved = Modulus(move);
+            double limit = limits[i];
+            if (moved > limit) {
                 // A root that the polynomial determines only loosely (in a cluster) may move by
                 // its own uncertainty, eps·Σ|c_i||r|^i / |P'(r)|, or no step would ever pass.
                 Root v;
@@ -900,11 +906,13 @@ Sampling SampleBranches(const Loop& loop, Root centre, double scale, double delt
                     Epsilon * SizeAt(tracker.Coefficients(), Modulus(next[i])) / Modulus(slope);
                 if (std::isfinite(noise)) limit = std::max(limit, 16.0 * noise);
             }
-            ratio = std::max(ratio, Modulus(move) / limit);
+            ratio = std::max(ratio, moved / limit);
+            if (afterCorner || sharp) continue;
             const Root before = roots[i] - previous[i];
-            if (!afterCorner && Modulus(before) > delta / 16.0 && Modulus(move) > delta / 16.0 &&
-                Modulus(roots[i] - centre) < far &&
-                (std::conj(before) * move).real() < cosTurn * Modulus(before) * Modulus(move)) {
+            const double b2 = before.real() * before.real() + before.imag() * before.imag();
+            if (b2 > shortSegment && moved * moved > shortSegment && limit == limits[i] &&
+                SquaredDistance(roots[i], centre) < far * far &&
+                (std::conj(before) * move).real() < cosTurn * std::sqrt(b2) * moved) {
                 sharp = true;
             }
         }
