@@ -194,6 +194,7 @@ int ParseAndRun(std::span<const std::string> args, CliIo& io) {
     AddTimeVerb(app, verbs);
     AddAnalyseVerb(app, verbs);
     AddExerciseVerb(app, verbs);
+    AddLocusVerb(app, verbs);
     for (Verb& verb : verbs) {
         verb.command->set_help_flag("-h,--help", "Affiche cette aide et quitte");
         verb.command->group("Commandes");

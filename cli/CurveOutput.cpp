@@ -56,7 +56,8 @@ bool IsStandardOutput(const std::string& name) {
     return name == StandardOutputName;
 }
 
-// The line that names a file that could not be written, with the reason of a refusal.
+}  // namespace
+
 std::string WriteFailureLine(const std::string& path, const std::string& message) {
     std::string line = "Ecriture impossible du fichier " + path;
     if (message.size() > WriteFailureText.size() &&
@@ -67,8 +68,6 @@ std::string WriteFailureLine(const std::string& path, const std::string& message
     }
     return line;
 }
-
-}  // namespace
 
 void AddCurveOutputOptions(CLI::App& command, CurveOutputOptions& options, const std::string& zoomHelp) {
     command

@@ -46,6 +46,10 @@ void ReadMemoArguments(const CurveOutputOptions& options, std::vector<std::strin
 // or when a PNG or a PDF is named "-" while the output is a terminal.
 int ReadPictureTexts(const CurveOutputOptions& options, PictureOptions& picture, CliIo& io);
 
+// The line that names a file that could not be written: "Ecriture impossible du fichier " and its
+// name, with " : " and the reason of a refused target (UTF-8).
+[[nodiscard]] std::string WriteFailureLine(const std::string& path, const std::string& message);
+
 // Encodes the picture in the formats asked for; returns the message, empty on success.
 using PictureExport = std::function<std::string(PictureFormats formats, PictureBytes& bytes)>;
 

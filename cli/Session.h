@@ -82,5 +82,6 @@ void AddFreqVerb(CLI::App& app, std::vector<Verb>& verbs);
 void AddTimeVerb(CLI::App& app, std::vector<Verb>& verbs);
 void AddAnalyseVerb(CLI::App& app, std::vector<Verb>& verbs);
 void AddExerciseVerb(CLI::App& app, std::vector<Verb>& verbs);
+void AddLocusVerb(CLI::App& app, std::vector<Verb>& verbs);
 
 }  // namespace qor

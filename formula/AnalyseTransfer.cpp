@@ -6,9 +6,8 @@
 #include "core/FloatFault.h"
 #include "core/Messages.h"
 #include "core/Text.h"
-#include "formula/FormulaLength.h"
+#include "formula/FormulaTransfer.h"
 #include "formula/TransferTable.h"
-#include "formula/U_qor.h"
 
 namespace qor {
 namespace {
@@ -17,11 +16,7 @@ constexpr int ReportDigits = 7;
 
 // A figure that is not a finite number is said in words.
 std::string Number(double x) {
-    if (std::isnan(x))
-        return "non d\xE9"
-               "fini";
-    if (std::isinf(x)) return x > 0.0 ? "infini" : "-infini";
-    return FormatRealDigits(ReportDigits, x);
+    return ReportNumber(x);
 }
 
 std::string Count(int n, const char* singular, const char* plural) {
@@ -33,9 +28,7 @@ std::string Optional(const std::optional<double>& x) {
 }
 
 std::string ComplexText(Root z) {
-    if (z.imag() == 0.0) return Number(z.real());
-    const std::string sign = z.imag() < 0.0 ? " - " : " + ";
-    return Number(z.real()) + sign + Number(std::fabs(z.imag())) + "j";
+    return ReportComplex(z);
 }
 
 std::string MultiplicityText(int m) {
@@ -64,6 +57,22 @@ std::string PolynomialText(const Polynomial& p, int kind) {
     return text;
 }
 
+}  // namespace
+
+std::string ReportNumber(double x) {
+    if (std::isnan(x))
+        return "non d\xE9"
+               "fini";
+    if (std::isinf(x)) return x > 0.0 ? "infini" : "-infini";
+    return FormatRealDigits(ReportDigits, x);
+}
+
+std::string ReportComplex(Root z) {
+    if (z.imag() == 0.0) return ReportNumber(z.real());
+    const std::string sign = z.imag() < 0.0 ? " - " : " + ";
+    return ReportNumber(z.real()) + sign + ReportNumber(std::fabs(z.imag())) + "j";
+}
+
 void RootLines(const char* title, const std::vector<AnalysedRoot>& roots, int kind, bool poles,
                std::vector<std::string>& lines) {
     int count = 0;
@@ -83,6 +92,8 @@ void RootLines(const char* title, const std::vector<AnalysedRoot>& roots, int ki
         lines.push_back(line);
     }
 }
+
+namespace {
 
 std::string StabilityText(const LoopAnalysis& a) {
     const std::string prefix = "Stabilit\xE9 : ";
@@ -188,6 +199,8 @@ void MarginLines(const LoopAnalysis& a, std::vector<std::string>& lines) {
     lines.push_back("Marge de retard : " + delay);
 }
 
+}  // namespace
+
 void StepLines(const StepFigures& s, std::vector<std::string>& lines) {
     if (!s.finalValue) {
         lines.push_back("R\xE9ponse indicielle : " + s.note);
@@ -215,6 +228,8 @@ void StepLines(const StepFigures& s, std::vector<std::string>& lines) {
     lines.push_back("  Temps de r\xE9ponse \xE0 2 % : " + figure(s.settlingTime2));
     lines.push_back("  Temps de r\xE9ponse \xE0 5 % : " + figure(s.settlingTime5));
 }
+
+namespace {
 
 bool AllZero(const Polynomial& p) {
     for (int i = 0; i <= p.degree && i <= MaxDegree; ++i) {
@@ -253,34 +268,12 @@ std::vector<std::string> AnalysisReport(const LoopAnalysis& a) {
 
 AnalysisOutcome AnalyseTransfer(std::string_view formula) {
     AnalysisOutcome outcome;
-    // A longer formula would be analysed cut, as another one.
-    if (std::string refusal = FormulaLengthRefusal(formula); !refusal.empty()) {
-        return Refuse(outcome, std::move(refusal));
-    }
-    const std::string text = UpperCaseText(RemoveBlanks(CutText(formula)));
-    // One kind and one period, or the figures mean nothing; the setting other commands rely on
-    // is given back.
-    const bool strictBefore = gCompilation.StrictKinds;
-    gCompilation.StrictKinds = true;
-    InstructionList instructions;
-    std::string compiled = GenListeInst(text, instructions, 255);
-    gCompilation.StrictKinds = strictBefore;
-    if (std::string message = std::move(compiled); !message.empty()) {
-        ListFree(instructions);
-        return Refuse(outcome, WithUnknownName(std::move(message), text));
-    }
-    const double period = gCompilation.CommonPeriod;
-    ClearFloatFaults();
-    std::int32_t kind = ContinuousKind;
-    Transfer t;
-    std::string diagnostic = CalcTransfert(instructions, kind, t);
-    ListFree(instructions);
-    if (diagnostic.empty()) diagnostic = FloatFaultMessage();
-    if (!diagnostic.empty()) return Refuse(outcome, std::move(diagnostic));
+    FormulaTransfer compiled = CompileFormulaTransfer(formula);
+    if (!compiled.message.empty()) return Refuse(outcome, std::move(compiled.message));
+    const Transfer& t = compiled.transfer;
     if (AllZero(t.denominator)) return Refuse(outcome, "D\xE9nominateur nul : analyse impossible");
-    if (kind == DiscreteKind) t.delay = 0.0;
 
-    outcome.analysis = AnalyseLoop(t, kind, kind == DiscreteKind ? period : 1.0);
+    outcome.analysis = AnalyseLoop(t, compiled.kind, compiled.period);
     ClearFloatFaults();  // infinities met on the way are figures of the report, not faults
     if (!outcome.analysis.rootsComputed) {
         outcome.analysis = LoopAnalysis{};

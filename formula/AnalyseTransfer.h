@@ -29,6 +29,20 @@ struct AnalysisOutcome {
 // without changing it; the analysis itself never reports a fault.
 AnalysisOutcome AnalyseTransfer(std::string_view formula);
 
+// The report's number formats: 7 significant digits; a complex number as "a + bj" or "a - bj",
+// a real one without its imaginary part.
+[[nodiscard]] std::string ReportNumber(double x);
+[[nodiscard]] std::string ReportComplex(Root z);
+
+// The report's lines of a list of roots: "<title> : aucun", or "<title> (count) :" and one line
+// per distinct root with its multiplicity in words, for a discrete root its equivalent
+// "(p = ...)", and with `poles` its damping and natural pulsation.
+void RootLines(const char* title, const std::vector<AnalysedRoot>& roots, int kind, bool poles,
+               std::vector<std::string>& lines);
+
+// The report's lines of the step figures, from "R\xE9ponse indicielle".
+void StepLines(const StepFigures& s, std::vector<std::string>& lines);
+
 // The report of an analysis in French, numbers at 7 significant digits; a figure that does not
 // exist reads "infini" (a margin without crossing, an infinite gain) or is said in words, and a
 // number that is not finite reads "infini", "-infini" or "non d\xE9fini". Beside the margins,

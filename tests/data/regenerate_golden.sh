@@ -1,7 +1,8 @@
 #!/bin/sh
 # Rewrites tests/data/golden_*.png, the reviewed default pictures the golden picture test compares
 # with: Bode, Black and Nyquist of `qor-cli freq` and the step response of `qor-cli time`, with
-# the panels' default formulas at the plot window's design size (525x310).
+# the panels' default formulas at the plot window's design size (525x310); and the root loci of
+# `qor-cli locus` for 1/(p(p+2)(p+5)) and for 0.5/((z-1)(z-0.5)) with the poles of K = 0.5 marked.
 # Run it only after a change to the drawing has been looked at and accepted, then commit the files.
 #   bash tests/data/regenerate_golden.sh [path/to/qor-cli]   (default build/nogui/cli/qor-cli)
 set -eu
@@ -17,5 +18,8 @@ for type in bode black nyquist; do
     "$cli" freq --type "$type" --png "$data/golden_$type.png"
 done
 "$cli" time --type step --png "$data/golden_step.png"
-echo "Wrote $data/golden_bode.png, golden_black.png, golden_nyquist.png and golden_step.png;" \
+"$cli" locus --png "$data/golden_locus.png" -- "1/(p*(p+2)*(p+5))" >/dev/null
+"$cli" locus --gain 0.5 --png "$data/golden_locus_z.png" -- "0.5/((Z-1)*(Z-0.5))" >/dev/null
+echo "Wrote $data/golden_bode.png, golden_black.png, golden_nyquist.png, golden_step.png," \
+    "golden_locus.png and golden_locus_z.png;" \
     "look at them (git diff shows which changed) before committing."

@@ -1,0 +1,33 @@
+// formula/FormulaTransfer.h — one formula compiled as a script line and evaluated into the
+// transfer it stands for, with its kind and period: what the analysis and the root locus start
+// from.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "algebra/Polynomial.h"
+#include "algebra/TransferKind.h"
+
+namespace qor {
+
+struct FormulaTransfer {
+    std::string message;  // the failure, not shown; empty on success
+    Transfer transfer;    // meaningful on success; a discrete result has no delay
+    std::int32_t kind = ContinuousKind;
+    double period = 1.0;  // s: the common period of the discrete transfers used (1 s for z
+                          // alone), 1 for a continuous result
+};
+
+// Refuses a formula of more than 255 characters ("Formule trop longue (255 caract\xE8res au
+// plus)": cut, it would say something else); compiles it as a script line would (blanks and tabs
+// removed, upper-cased; names of the table, P, Z, PI), with StrictKinds set for the compilation
+// (and then restored) so that kinds and periods may not be mixed, and evaluates it with
+// CalcTransfert. Failures: the compilation message (" Erreur De syntaxe" followed by "\nNom
+// inconnu : " and the name when the formula names an unknown transfer), CalcTransfert's
+// diagnostic, a floating-point fault met while evaluating. Reads the table without changing it;
+// shows nothing.
+[[nodiscard]] FormulaTransfer CompileFormulaTransfer(std::string_view formula);
+
+}  // namespace qor
