@@ -7,6 +7,7 @@
 #include <string>
 
 #include "algebra/Balance.h"
+#include "algebra/Discretisations.h"
 #include "algebra/svd.h"
 #include "core/Messages.h"
 #include "core/Text.h"
@@ -435,6 +436,14 @@ bool ContinuousToDiscrete(Transfer& t, TransferKind& kind) {
         case TransformDelta: SubstituteHomographic(t, 1.0, -1.0, period, 0.0); break;
         case TransformZeroOrderHold:
             if (!ZohDiscretise(t, period)) return false;
+            break;
+        case TransformBackwardEuler: BackwardEulerDiscretise(t, period); break;
+        case TransformForwardEuler: ForwardEulerDiscretise(t, period); break;
+        case TransformPrewarpedTustin:
+            if (!PrewarpedTustinDiscretise(t, period, DefaultPrewarpPulsation(t, period))) return false;
+            break;
+        case TransformMatchedPoleZero:
+            if (!MatchedPoleZeroDiscretise(t, period, std::nullopt)) return false;
             break;
         default: return false;
     }

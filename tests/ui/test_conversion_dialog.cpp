@@ -61,7 +61,7 @@ private slots:
     void bilinearMakesTheTransferDiscrete() {
         convert(QStringLiteral("G=1/(p+1)"), QStringLiteral("G"), [](TFormDisCont& d) {
             QCOMPARE(d.windowTitle(), QStringLiteral("TRANSFORMATION CONTINU -> DISCRET"));
-            QCOMPARE(test::Find<QComboBox>(&d, "BoxDisCont")->count(), 4);
+            QCOMPARE(test::Find<QComboBox>(&d, "BoxDisCont")->count(), 8);
             QCOMPARE(test::Find<QComboBox>(&d, "BoxDisCont")->currentText(),
                      QStringLiteral("G(Z) <- Transformée Bilineaire de G(W)"));
             QCOMPARE(test::Find<QLineEdit>(&d, "EditTEch")->text(), QStringLiteral("1"));
