@@ -72,8 +72,10 @@ std::string SavePlotPicture(const PlotWindow& window, const std::string& path) {
 }
 
 FileDialogRequest SavePictureRequest(const PlotWindow& window) {
-    return FileDialogRequest{"Enregistrer l'image", window.PictureFolder(), DefaultPictureFileName(),
-                             "Images PNG (*.png)", "png"};
+    const std::string name =
+        gPlotWindow.PlotMode == ShownPlot::Tool ? window.ToolPictureName() : DefaultPictureFileName();
+    return FileDialogRequest{"Enregistrer l'image", window.PictureFolder(), name, "Images PNG (*.png)",
+                             "png"};
 }
 
 std::string SaveChosenPicture(PlotWindow& window, const std::string& path) {

@@ -38,7 +38,7 @@ void EndPlotWindow();
 [[nodiscard]] std::string SavePlotPicture(const PlotWindow& window, const std::string& path);
 
 // The dialog of "Enregistrer l'image...": PNG files, the window's picture folder and the
-// proposed name above.
+// proposed name above (for a tool's view, the window's ToolPictureName).
 [[nodiscard]] FileDialogRequest SavePictureRequest(const PlotWindow& window);
 
 // The save item once the dialog gave `path`: its folder becomes the window's picture folder,

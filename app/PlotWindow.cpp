@@ -31,6 +31,8 @@ void PlotWindow::SetRepaint(ShownPlot plotMode, PlotRepaint repaint) {
         frequencyRepaint = std::move(repaint);
     } else if (plotMode == ShownPlot::Time) {
         timeRepaint = std::move(repaint);
+    } else if (plotMode == ShownPlot::Tool) {
+        toolRepaint = std::move(repaint);
     }
 }
 
@@ -109,6 +111,7 @@ void PlotWindow::PaintBox1Paint() {
     const ShownPlot mode = gPlotWindow.PlotMode;
     if (mode == ShownPlot::Frequency && frequencyRepaint) frequencyRepaint(paintBox);
     if (mode == ShownPlot::Time && timeRepaint) timeRepaint(paintBox);
+    if (mode == ShownPlot::Tool && toolRepaint) toolRepaint(paintBox);
 }
 
 void PlotWindow::PaintInto(Canvas& surface) const {
@@ -117,6 +120,7 @@ void PlotWindow::PaintInto(Canvas& surface) const {
     const ShownPlot mode = gPlotWindow.PlotMode;
     if (mode == ShownPlot::Frequency && frequencyRepaint) frequencyRepaint(surface);
     if (mode == ShownPlot::Time && timeRepaint) timeRepaint(surface);
+    if (mode == ShownPlot::Tool && toolRepaint) toolRepaint(surface);
     gPlotWindow.firstGraph = first;
     gPlotWindow.secondGraph = second;
 }

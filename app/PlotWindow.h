@@ -39,9 +39,12 @@ class PlotWindow {
 public:
     PlotWindow();
 
-    // The routine PaintBox1Paint runs when PlotMode is `plotMode` (ShownPlot::Time or
-    // ShownPlot::Frequency); an empty function draws nothing.
+    // The routine PaintBox1Paint runs when PlotMode is `plotMode` (ShownPlot::Time,
+    // ShownPlot::Frequency or ShownPlot::Tool); an empty function draws nothing.
     void SetRepaint(ShownPlot plotMode, PlotRepaint repaint);
+    // The file name the picture's save proposes for a tool's view (ShownPlot::Tool).
+    void SetToolPictureName(std::string name) { toolPictureName = std::move(name); }
+    [[nodiscard]] const std::string& ToolPictureName() const { return toolPictureName; }
     // Client area of the window (initially 0, 0 and the design size); call FormResize afterwards.
     void SetClientArea(int left, int top, int width, int height);
 
@@ -113,6 +116,8 @@ private:
 
     PlotRepaint timeRepaint;
     PlotRepaint frequencyRepaint;
+    PlotRepaint toolRepaint;
+    std::string toolPictureName;
     ControlPlace client{0, 0, PlotWindowClientWidth, PlotWindowClientHeight};
     ControlPlace paintBoxPlace{82, 11, 244, 206};
     RasterCanvas paintBox{244, 206};

@@ -169,6 +169,13 @@ int TFicheGraphiques::ShowModal(const TimeOutcome& outcome) {
     return result;
 }
 
+int TFicheGraphiques::ShowModal(const ToolPlot& plot) {
+    BeginToolPlot(m_logic, plot);
+    const int result = showCurves();
+    EndToolPlot(m_logic);
+    return result;
+}
+
 int TFicheGraphiques::showCurves() {
     m_logic.SetClientArea(0, 0, width(), height());
     if (m_logic.FormShow()) return QDialog::Rejected;
