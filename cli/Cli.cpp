@@ -64,6 +64,8 @@ int ParseAndRun(std::span<const std::string> args, CliIo& io) {
     AddFreqVerb(app, verbs);
     AddTimeVerb(app, verbs);
     AddAnalyseVerb(app, verbs);
+    AddSampledVerb(app, verbs);
+    AddCompareVerb(app, verbs);
     for (Verb& verb : verbs) {
         verb.command->set_help_flag("-h,--help", "Affiche cette aide et quitte");
         verb.command->group("Commandes");

@@ -77,5 +77,7 @@ void AddPlaceVerb(CLI::App& app, std::vector<Verb>& verbs);
 void AddFreqVerb(CLI::App& app, std::vector<Verb>& verbs);
 void AddTimeVerb(CLI::App& app, std::vector<Verb>& verbs);
 void AddAnalyseVerb(CLI::App& app, std::vector<Verb>& verbs);
+void AddSampledVerb(CLI::App& app, std::vector<Verb>& verbs);
+void AddCompareVerb(CLI::App& app, std::vector<Verb>& verbs);
 
 }  // namespace qor

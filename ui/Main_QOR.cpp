@@ -11,6 +11,7 @@
 #include "app/FileCommands.h"
 #include "app/PlotSession.h"
 #include "ui/AnalysisDialog.h"
+#include "ui/ComparisonDialog.h"
 #include "ui/CurvePanels.h"
 #include "ui/DesktopDialogs.h"
 #include "ui/EntryPanelWidget.h"
@@ -18,6 +19,7 @@
 #include "ui/FicheGraphiques.h"
 #include "ui/Fich_Calculs.h"
 #include "ui/QtText.h"
+#include "ui/SampledLoopDialog.h"
 
 namespace qor::ui {
 namespace {
@@ -104,6 +106,10 @@ void TQOR::buildMenus() {
             &TQOR::onChooseFont);
     connect(AddAction(outils, "analysisAction", QStringLiteral("Analyse d'un transfert")),
             &QAction::triggered, this, &TQOR::onShowAnalysis);
+    connect(AddAction(outils, "sampledLoopAction", QStringLiteral("Boucle échantillonnée")),
+            &QAction::triggered, this, &TQOR::onShowSampledLoop);
+    connect(AddAction(outils, "comparisonAction", QStringLiteral("Comparer les discrétisations")),
+            &QAction::triggered, this, &TQOR::onShowComparison);
 }
 
 bool TQOR::eventFilter(QObject* watched, QEvent* event) {
@@ -173,6 +179,22 @@ void TQOR::onShowAnalysis() {
     m_analysis->ShowModal(m_panelSaisie->InspectorName());
 }
 
+void TQOR::onShowSampledLoop() {
+    if (m_sampledLoop == nullptr) {
+        m_sampledLoop = new SampledLoopDialog(m_forms.ficheGraphiques, this);
+        m_sampledLoop->setFont(font());
+    }
+    m_sampledLoop->ShowModal(m_panelSaisie->InspectorName());
+}
+
+void TQOR::onShowComparison() {
+    if (m_comparison == nullptr) {
+        m_comparison = new ComparisonDialog(m_forms.ficheGraphiques, this);
+        m_comparison->setFont(font());
+    }
+    m_comparison->ShowModal(m_panelSaisie->InspectorName());
+}
+
 void TQOR::onShowConversion(const ConversionDialog& dialog) {
     if (m_forms.formDisCont != nullptr) m_forms.formDisCont->ShowModal(dialog);
 }
@@ -181,8 +203,9 @@ void TQOR::onChooseFont() {
     const std::optional<QFont> chosen = m_dialogs.ChooseFont(this, font());
     if (!chosen) return;
     setFont(*chosen);
-    for (QWidget* window : std::initializer_list<QWidget*>{m_forms.formCalculs, m_forms.formDisCont,
-                                                           m_forms.ficheGraphiques, m_analysis}) {
+    for (QWidget* window :
+         std::initializer_list<QWidget*>{m_forms.formCalculs, m_forms.formDisCont, m_forms.ficheGraphiques,
+                                         m_analysis, m_sampledLoop, m_comparison}) {
         if (window != nullptr) window->setFont(*chosen);
     }
     if (m_panelSaisie->isVisibleTo(this)) m_panelSaisie->LayOut();

@@ -21,6 +21,8 @@ class TFormDisCont;
 class TFormCalculs;
 class TFicheGraphiques;
 class AnalysisDialog;
+class SampledLoopDialog;
+class ComparisonDialog;
 
 // The windows the main window opens; they are created after it, in this order.
 struct QorDialogs {
@@ -48,6 +50,8 @@ public slots:
     void onShowPolePlacement();
     void onChooseFont();
     void onShowAnalysis();
+    void onShowSampledLoop();
+    void onShowComparison();
     void onCancelPanel();
     void onShowConversion(const qor::ConversionDialog& dialog);
     void onShowFrequencyCurves(const qor::FrequencyOutcome& outcome);
@@ -75,7 +79,9 @@ private:
     EntryPanelWidget* m_panelSaisie = nullptr;
     FrequencyPanelWidget* m_panelFreq = nullptr;
     TimePanelWidget* m_panelTemp = nullptr;
-    AnalysisDialog* m_analysis = nullptr;  // created when first shown
+    AnalysisDialog* m_analysis = nullptr;  // created when first shown, as the two below
+    SampledLoopDialog* m_sampledLoop = nullptr;
+    ComparisonDialog* m_comparison = nullptr;
 };
 
 }  // namespace qor::ui

@@ -1,7 +1,8 @@
 #!/bin/sh
-# Rewrites tests/data/golden_*.png, the reviewed default pictures the golden picture test compares
+# Rewrites tests/data/golden_*.png, the reviewed default pictures the golden picture tests compare
 # with: Bode, Black and Nyquist of `qor-cli freq` and the step response of `qor-cli time`, with
-# the panels' default formulas at the plot window's design size (525x310).
+# the panels' default formulas, and the views of `qor-cli sampled` and `qor-cli compare`, at the
+# plot window's design size (525x310).
 # Run it only after a change to the drawing has been looked at and accepted, then commit the files.
 #   bash tests/data/regenerate_golden.sh [path/to/qor-cli]   (default build/nogui/cli/qor-cli)
 set -eu
@@ -17,5 +18,11 @@ for type in bode black nyquist; do
     "$cli" freq --type "$type" --png "$data/golden_$type.png"
 done
 "$cli" time --type step --png "$data/golden_step.png"
-echo "Wrote $data/golden_bode.png, golden_black.png, golden_nyquist.png and golden_step.png;" \
+# The tool windows' views: the sampled loop of the course and the comparison window's first formula.
+"$cli" sampled --plant "1/(p*(p+1))" --controller 1 --period 1 --duration 12 \
+    --png "$data/golden_sampled.png" >/dev/null
+"$cli" compare --period 0.5 --png "$data/golden_compare_bode.png" -- "1/(p*p+0.4*p+1)" >/dev/null
+"$cli" compare --period 0.5 --plot step --png "$data/golden_compare_step.png" -- "1/(p*p+0.4*p+1)" >/dev/null
+echo "Wrote $data/golden_bode.png, golden_black.png, golden_nyquist.png, golden_step.png," \
+    "golden_sampled.png, golden_compare_bode.png and golden_compare_step.png;" \
     "look at them (git diff shows which changed) before committing."
