@@ -124,13 +124,17 @@ double Bracketed(const std::function<double(double)>& f, double a, double b, dou
 // The trace with what the figures need beyond it: at each point the state, the output just
 // before it (it differs from y where the held input jumps and the plant has a direct term), the
 // slopes on both sides, and the input held until the next point.
+struct PointWork {
+    double yLeft;
+    double slopeLeft;
+    double slopeRight;
+    double input;
+};
+
 struct Work {
     int n = 0;
     std::vector<double> states;  // n per point
-    std::vector<double> yLeft;
-    std::vector<double> slopeLeft;
-    std::vector<double> slopeRight;
-    std::vector<double> input;
+    std::vector<PointWork> points;
 };
 
 struct Simulation {
@@ -140,22 +144,23 @@ struct Simulation {
 
     void Add(double time, const std::vector<double>& x, double vBefore, double vAfter, double control,
              bool isSample) {
+        const double y = plant.Output(x, vAfter);
+        const double slope = plant.Slope(x, vAfter);
+        const bool jump = vBefore != vAfter;
         loop.t.push_back(time);
-        loop.y.push_back(plant.Output(x, vAfter));
+        loop.y.push_back(y);
         loop.u.push_back(control);
         loop.sample.push_back(isSample ? 1 : 0);
         work.states.insert(work.states.end(), x.begin(), x.end());
-        work.yLeft.push_back(plant.Output(x, vBefore));
-        work.slopeLeft.push_back(plant.Slope(x, vBefore));
-        work.slopeRight.push_back(plant.Slope(x, vAfter));
-        work.input.push_back(vAfter);
+        work.points.push_back(PointWork{jump ? plant.Output(x, vBefore) : y,
+                                        jump ? plant.Slope(x, vBefore) : slope, slope, vAfter});
     }
 };
 
 // The figures of a response normalised by its final value (so that it settles on 1), with the
 // refinements between its points.
 struct Normalised {
-    std::vector<double> t;
+    const std::vector<double>& t;
     std::vector<double> right;  // at each point
     std::vector<double> left;   // just before it
 };
@@ -211,13 +216,13 @@ void TraceFigures(const HeldInputSystem& plant, const Work& work, const Normalis
     // The normalised output at t[i] + offset, the input of interval i held.
     const auto valueIn = [&](std::size_t i, double offset) {
         std::vector<double> x = state(i);
-        plant.AdvanceBy(x, work.input[i], offset);
-        return Normalise(plant.Output(x, work.input[i]), finalValue);
+        plant.AdvanceBy(x, work.points[i].input, offset);
+        return Normalise(plant.Output(x, work.points[i].input), finalValue);
     };
     const auto slopeIn = [&](std::size_t i, double offset) {
         std::vector<double> x = state(i);
-        plant.AdvanceBy(x, work.input[i], offset);
-        return Normalise(plant.Slope(x, work.input[i]), finalValue);
+        plant.AdvanceBy(x, work.points[i].input, offset);
+        return Normalise(plant.Slope(x, work.points[i].input), finalValue);
     };
     // Where the output of interval i (from point i to point i + 1) crosses `level`, the value
     // just before point i + 1 being on the other side; at point i + 1 when only its jump does.
@@ -257,8 +262,8 @@ void TraceFigures(const HeldInputSystem& plant, const Work& work, const Normalis
     }
     const double pointPeak = peak;
     for (std::size_t k = 0; k + 1 < n; ++k) {
-        const double rising = Normalise(work.slopeRight[k], finalValue);
-        const double falling = Normalise(work.slopeLeft[k + 1], finalValue);
+        const double rising = Normalise(work.points[k].slopeRight, finalValue);
+        const double falling = Normalise(work.points[k + 1].slopeLeft, finalValue);
         if (!(rising > 0.0 && falling < 0.0)) continue;
         const double h = s.t[k + 1] - s.t[k];
         const double reach = std::max(s.right[k], s.left[k + 1]) + h * (rising - falling);
@@ -428,10 +433,8 @@ std::string SimulateSampledLoop(const Transfer& plant, const Transfer& controlle
     // Every point the trace will hold, reserved once: the sub-steps of each period, its sample,
     // the last sample and the duration's point.
     const std::size_t points = static_cast<std::size_t>(periods) * static_cast<std::size_t>(steps) + 2;
-    for (std::vector<double>* v :
-         {&result.t, &result.y, &result.u, &work.yLeft, &work.slopeLeft, &work.slopeRight, &work.input}) {
-        v->reserve(points);
-    }
+    for (std::vector<double>* v : {&result.t, &result.y, &result.u}) v->reserve(points);
+    work.points.reserve(points);
     result.sample.reserve(points);
     work.states.reserve(points * static_cast<std::size_t>(n));
     for (std::vector<double>* v : {&result.sampleTimes, &result.samples, &result.controls}) {
@@ -537,17 +540,15 @@ std::string SimulateSampledLoop(const Transfer& plant, const Transfer& controlle
     }
     if (result.continuousStep.finalValue && *result.continuousStep.finalValue != 0.0) {
         const double finalValue = *result.continuousStep.finalValue;
-        Normalised trace;
-        trace.t = result.t;
+        Normalised trace{result.t, {}, {}};
         trace.right.reserve(result.y.size());
         trace.left.reserve(result.y.size());
         for (std::size_t i = 0; i < result.y.size(); ++i) {
             trace.right.push_back(Normalise(result.y[i], finalValue));
-            trace.left.push_back(Normalise(work.yLeft[i], finalValue));
+            trace.left.push_back(Normalise(work.points[i].yLeft, finalValue));
         }
         TraceFigures(system, work, trace, finalValue, result.continuousStep);
-        Normalised samples;
-        samples.t = result.sampleTimes;
+        Normalised samples{result.sampleTimes, {}, {}};
         for (const double value : result.samples) samples.right.push_back(Normalise(value, finalValue));
         samples.left = samples.right;
         SampleFigures(samples, finalValue, result.sampledStep);
