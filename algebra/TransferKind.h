@@ -16,11 +16,17 @@ inline constexpr std::int32_t UnknownKind = -1;
 inline constexpr std::int32_t MixedKind = 4;
 
 // Transformation codes, one per conversion method; the same code names the method both ways.
-// Continuous to discrete offers all four, discrete to continuous the first three.
+// Continuous to discrete offers all eight, discrete to continuous the first three. A file stores
+// the code, so a code keeps its method: new methods take the next codes.
 inline constexpr std::int32_t TransformBilinear = 1;       // w = (1 - z^-1)/(1 + z^-1), no period
 inline constexpr std::int32_t TransformTustin = 2;         // p = (2/T)(1 - z^-1)/(1 + z^-1)
 inline constexpr std::int32_t TransformDelta = 3;          // p = (1 - z^-1)/T
 inline constexpr std::int32_t TransformZeroOrderHold = 4;  // (1 - z^-1)·Z{F(p)/p}, one way only
+// One way only, algebra/Discretisations.h:
+inline constexpr std::int32_t TransformBackwardEuler = 5;    // p = (1 - z^-1)/T, as delta
+inline constexpr std::int32_t TransformForwardEuler = 6;     // p = (z - 1)/T
+inline constexpr std::int32_t TransformPrewarpedTustin = 7;  // p = (w/tan(wT/2))(1 - z^-1)/(1 + z^-1)
+inline constexpr std::int32_t TransformMatchedPoleZero = 8;  // poles and zeros mapped by e^(pT)
 
 // kind: a kind code. transformation: the conversion method code, preselected by the conversion
 // dialog. period: sampling period in seconds, meaningful for discrete transfers.

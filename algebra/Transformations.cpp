@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "algebra/Balance.h"
+#include "algebra/Discretisations.h"
 #include "algebra/svd.h"
 #include "core/Messages.h"
 #include "core/Text.h"
@@ -620,7 +621,8 @@ bool ZohDiscretise(Transfer& t, double period) {
     OwnedMatrix e(size, size);
     Transfer result;
     // A short period is done in the operator δ, without the exponential itself.
-    const bool shortPeriod = !fractional && n > 0 && ShortPeriodHold(m.Get(), ss.C, direct, period, n, result);
+    const bool shortPeriod =
+        !fractional && n > 0 && ShortPeriodHold(m.Get(), ss.C, direct, period, n, result);
     if (!shortPeriod) ExpOfScaled(e.Get(), m.Get(), period, size);
 
     if (shortPeriod) {
@@ -687,6 +689,14 @@ bool ContinuousToDiscrete(Transfer& t, TransferKind& kind) {
         case TransformDelta: SubstituteHomographic(t, 1.0, -1.0, period, 0.0); break;
         case TransformZeroOrderHold:
             if (!ZohDiscretise(t, period)) return false;
+            break;
+        case TransformBackwardEuler: BackwardEulerDiscretise(t, period); break;
+        case TransformForwardEuler: ForwardEulerDiscretise(t, period); break;
+        case TransformPrewarpedTustin:
+            if (!PrewarpedTustinDiscretise(t, period, DefaultPrewarpPulsation(t, period))) return false;
+            break;
+        case TransformMatchedPoleZero:
+            if (!MatchedPoleZeroDiscretise(t, period, std::nullopt)) return false;
             break;
         default: return false;
     }

@@ -11,9 +11,9 @@
 
 namespace qor {
 
-// The title of each transformation code TransformBilinear..TransformZeroOrderHold (index
+// The title of each transformation code TransformBilinear..TransformMatchedPoleZero (index
 // code - 1) as the conversion choices show it; 26 characters each, Windows-1252.
-inline constexpr std::array<std::string_view, TransformZeroOrderHold> ConversionTitles = {
+inline constexpr std::array<std::string_view, TransformMatchedPoleZero> ConversionTitles = {
     "Transform\xE9"
     "e Bilineaire de ",
     "Transform\xE9"
@@ -21,6 +21,11 @@ inline constexpr std::array<std::string_view, TransformZeroOrderHold> Conversion
     "Transform\xE9 en Delta    de ",
     "Transform\xE9"
     "e en Z de B0(p).",
+    "Euler Arri\xE8re          de ",
+    "Euler Avant            de ",
+    "Tustin Pr\xE9"
+    "distordu     de ",
+    "P\xF4les-Z\xE9ros Adapt\xE9s    de ",
 };
 
 // Controllable canonical realisation of a proper transfer: A n × n, B n × 1, C 1 × n, D 1 × 1,
@@ -81,8 +86,10 @@ void SubstituteHomographic(Transfer& t, double a0, double a1, double b0, double 
 [[nodiscard]] bool ZohDiscretise(Transfer& t, double period);
 
 // By kind.transformation with T = kind.period: bilinear p = (1 − y)/(1 + y), Tustin
-// p = (2/T)(1 − y)/(1 + y), delta p = (1 − y)/T, zero-order hold (y = z^-1). True and kind
-// DiscreteKind on success; false for another code or a refused hold. Degrees must lie in 0..50.
+// p = (2/T)(1 − y)/(1 + y), delta p = (1 − y)/T, zero-order hold (y = z^-1), and the methods of
+// Discretisations.h (prewarped Tustin at DefaultPrewarpPulsation, the matched gain by the
+// asymptotes). True and kind DiscreteKind on success; false for another code or a refused
+// hold or method. Degrees must lie in 0..50.
 [[nodiscard]] bool ContinuousToDiscrete(Transfer& t, TransferKind& kind);
 // By kind.transformation: bilinear y = (1 − w)/(1 + w), Tustin y = (1 − pT/2)/(1 + pT/2),
 // delta y = 1 − T·p. True and kind ContinuousKind on success; false for another code

@@ -1,6 +1,7 @@
 // app/ConversionDialog.cpp — the conversion dialog's choices, opening, showing and apply command.
 #include "app/ConversionDialog.h"
 
+#include "algebra/Discretisations.h"
 #include "algebra/Transformations.h"
 #include "core/FloatFault.h"
 #include "core/Messages.h"
@@ -12,6 +13,11 @@ namespace {
 
 constexpr double MinPeriod = 1e-9;  // s
 constexpr double MaxPeriod = 1e9;   // s
+
+// The methods whose pulsation field is read.
+bool UsesPulsation(int code) {
+    return code == TransformPrewarpedTustin || code == TransformMatchedPoleZero;
+}
 
 // The dialog is only ever opened on a stored slot; another one is a broken invariant.
 void CheckSlot(int slot) {
@@ -27,8 +33,8 @@ std::optional<ConversionChoices> FillConversionChoices(const TransferKind& kind,
     int code = kind.transformation;
     ConversionChoices choices;
     if (kind.kind == ContinuousKind) {
-        if (code < TransformBilinear || code > TransformZeroOrderHold) code = TransformZeroOrderHold;
-        for (int j = TransformBilinear; j <= TransformZeroOrderHold; ++j) {
+        if (code < TransformBilinear || code > TransformMatchedPoleZero) code = TransformZeroOrderHold;
+        for (int j = TransformBilinear; j <= TransformMatchedPoleZero; ++j) {
             choices.items.push_back(CutText(normalized + "(Z)" + " <- " +
                                             std::string(ConversionTitles[j - 1]) + normalized +
                                             (j == TransformBilinear ? "(W)" : "(P)")));
@@ -70,8 +76,10 @@ std::string ConversionFormShow(ConversionDialog& dialog) {
     const TransferKind& kind = gTable.Kinds[dialog.slot];
     if (kind.kind == ContinuousKind) {
         dialog.title = "TRANSFORMATION CONTINU -> DISCRET";
+        dialog.offersPulsation = true;
     } else if (kind.kind == DiscreteKind) {
         dialog.title = "TRANSFORMATION DISCRET -> CONTINU";
+        dialog.offersPulsation = false;
     } else {
         std::string message = "TYPE DE TRANSFERT INCONNU";
         ShowError(message);
@@ -111,7 +119,18 @@ std::string ButtAppliqueTransformClick(ConversionDialog& dialog) {
     dialog.periodText = FormatRealDigits(10, period);
     kind.period = period;
 
-    const bool converted = ApplyTransformation(transfer, kind);
+    std::optional<double> pulsation;
+    if (UsesPulsation(code) && !dialog.pulsationText.empty()) {
+        double w = 0.0;
+        if (!ReadReal(dialog.pulsationText, w) || !PulsationInRange(w, period)) {
+            message = "PULSATION INCORRECTE (0 < W < PI/T)";
+            ShowError(message);
+            return message;
+        }
+        pulsation = w;
+    }
+
+    const bool converted = ApplyTransformationAt(transfer, kind, pulsation);
     message = FloatFaultMessage();
     if (message.empty() && !converted) message = "IMPOSSIBLE D'APPLIQUER LA TRANSFORMATION";
     if (!message.empty()) {

@@ -19,8 +19,8 @@ struct ConversionChoices {
 };
 
 // The choices offered for a transfer of this kind named `name` (normalised with NormalizeName).
-// Continuous: four, choice j reading name + "(Z) <- " + ConversionTitles[j-1] + name + source,
-// source "(W)" for j = 1 and "(P)" otherwise; a stored code outside 1..4 preselects 4.
+// Continuous: eight, choice j reading name + "(Z) <- " + ConversionTitles[j-1] + name + source,
+// source "(W)" for j = 1 and "(P)" otherwise; a stored code outside 1..8 preselects 4.
 // Discrete: three, name + target + " <- " + title + name + "(Z)", target "(W)" for j = 1 and
 // "(P)" otherwise; a code outside 1..3 preselects 1. Another kind: nothing (the inspector then
 // shows "CONVERSION DE " + name + " IMPOSSIBLE"). The stored code is not changed. Texts are
@@ -34,7 +34,11 @@ struct ConversionDialog {
     std::vector<std::string> choices;  // BoxDisCont's items
     std::string choiceText;            // BoxDisCont's text: one of the items, or typed
     std::string periodText;            // EditTEch, seconds
-    std::string title;                 // the window title
+    // pulsationEdit, rad/s: where prewarped Tustin is exact, and where the matched method matches
+    // the gain of a transfer with poles (or zeros) at p = 0; empty: their defaults.
+    std::string pulsationText;
+    bool offersPulsation = false;  // whether the pulsation field is shown: continuous to discrete
+    std::string title;             // the window title
 };
 
 // The inspector's opening of the dialog for the transfer named exactly `name`: the slot, the
@@ -43,8 +47,9 @@ struct ConversionDialog {
 // kind is neither continuous nor discrete (the dialog is then left as it was); empty on success.
 std::string OpenConversionDialog(std::string_view name, ConversionDialog& dialog);
 
-// FormShow: the title becomes "TRANSFORMATION CONTINU -> DISCRET" or "TRANSFORMATION DISCRET ->
-// CONTINU" by the slot's kind and the period text FormatRealDigits(10, period). Another kind
+// FormShow: the title becomes "TRANSFORMATION CONTINU -> DISCRET" (the pulsation field offered)
+// or "TRANSFORMATION DISCRET -> CONTINU" by the slot's kind and the period text
+// FormatRealDigits(10, period). Another kind
 // shows and returns "TYPE DE TRANSFERT INCONNU" (the dialog then closes); empty otherwise.
 std::string ConversionFormShow(ConversionDialog& dialog);
 
@@ -54,7 +59,10 @@ std::string ConversionFormShow(ConversionDialog& dialog);
 // 2. the period text must read whole as a real ("." as decimal point), else "PERIODE
 //    D'ECHANTILLONNAGE INCORRECTE";
 // 3. the period is clamped to 1e-9..1e9 s and the period text rewritten with 10 digits;
-// 4. ApplyTransformation with that code and period. A floating-point fault met on the way
+// 4. for prewarped Tustin and the matched method, a pulsation text that is not empty must read
+//    whole as a real with 0 < W < PI/T, else "PULSATION INCORRECTE (0 < W < PI/T)"; an empty
+//    one leaves their defaults (DefaultPrewarpPulsation, the asymptotes);
+// 5. ApplyTransformationAt with that code, period and pulsation. A floating-point fault met on the way
 //    refuses with the fault's message (as the platform's error box would); another refusal shows
 //    "IMPOSSIBLE D'APPLIQUER LA TRANSFORMATION".
 // Only on success are the kind and then the transfer written back into the slot; every failure

@@ -56,25 +56,14 @@ std::string ShowAndRender(ShownPlot plotMode, PlotContent contentIndicator, bool
     gPlotWindow.yScaleItemEnabled = yScaleEnabled;
     PlotWindow window;
     InstallPlotRepaints(window);
-    bool drawn = RenderPlotWindow(window, options);
-    if (drawn && formats.png) {
-        // The paint box itself when it is what was asked for, so that the file is what the window shows.
-        const PictureStyle& style = options.style;
-        const bool asShown = style.scale == 0 && !style.blackAndWhite;
-        bytes.png =
-            asShown ? EncodePng(window.PaintBox1()) : CurrentPlotPng(options.width, options.height, style);
-        drawn = !bytes.png.empty();
-    }
-    if (drawn && formats.svg) {
-        bytes.svg = CurrentPlotSvg(options.width, options.height, options.style);
-        drawn = !bytes.svg.empty();
-    }
-    if (drawn && formats.pdf) {
-        bytes.pdf = CurrentPlotPdf(options.width, options.height, options.style);
-        drawn = !bytes.pdf.empty();
-    }
+    std::string message = RenderWindowPictures(window, options, formats, bytes);
     gPlotWindow.PlotMode = ShownPlot::None;
-    return drawn ? std::string() : std::string(WriteFailureText);
+    return message;
+}
+
+// A picture of the curves commands can be drawn: one of them is shown.
+bool DrawableCurves() {
+    return gPlotWindow.PlotMode == ShownPlot::Frequency || gPlotWindow.PlotMode == ShownPlot::Time;
 }
 
 std::string ShowAndWrite(ShownPlot plotMode, PlotContent contentIndicator, bool xScaleEnabled,
@@ -112,54 +101,95 @@ void InstallPlotRepaints(PlotWindow& window) {
     window.SetRepaint(ShownPlot::Time, RepaintTime);
 }
 
-bool DrawCurrentPlot(Canvas& surface, const PictureStyle& style) {
-    const ShownPlot mode = gPlotWindow.PlotMode;
-    if (mode != ShownPlot::Frequency && mode != ShownPlot::Time) return false;
-    const std::optional<GraphState> first = gPlotWindow.firstGraph;
-    const std::optional<GraphState> second = gPlotWindow.secondGraph;
+bool DrawWindowPicture(const PlotWindow& window, Canvas& surface, const PictureStyle& style) {
     const std::int32_t scaleBefore = gPlot.pictureScale;
     const bool monoBefore = gPlot.blackAndWhite;
     gPlot.pictureScale = style.scale;
     gPlot.blackAndWhite = style.blackAndWhite;
-    if (mode == ShownPlot::Frequency) {
-        RepaintFrequency(surface);
-    } else {
-        RepaintTime(surface);
-    }
+    const bool drawn = window.PaintInto(surface);
     gPlot.pictureScale = scaleBefore;
     gPlot.blackAndWhite = monoBefore;
-    gPlotWindow.firstGraph = first;
-    gPlotWindow.secondGraph = second;
-    return true;
+    return drawn;
 }
 
 namespace {
 
+// The window holding the curves commands' repaints, for the pictures drawn without a window.
+const PlotWindow& CurvesWindow() {
+    static const PlotWindow window = [] {
+        PlotWindow w;
+        InstallPlotRepaints(w);
+        return w;
+    }();
+    return window;
+}
+
 // The picture on the finer grid of the vector formats; its scale, 0 when nothing was drawn.
-int DrawVectorPicture(VectorCanvas& picture, int width, int height, const PictureStyle& style) {
+int DrawVectorPicture(const PlotWindow& window, VectorCanvas& picture, int width, int height,
+                      const PictureStyle& style) {
     PictureStyle finer = style;
     finer.scale = VectorGridFactor * PictureScale(width, height, style.scale);
-    return DrawCurrentPlot(picture, finer) ? finer.scale : 0;
+    return DrawWindowPicture(window, picture, finer) ? finer.scale : 0;
 }
 
 }  // namespace
 
-std::string CurrentPlotSvg(int width, int height, const PictureStyle& style) {
+bool DrawCurrentPlot(Canvas& surface, const PictureStyle& style) {
+    const ShownPlot mode = gPlotWindow.PlotMode;
+    if (mode != ShownPlot::Frequency && mode != ShownPlot::Time) return false;
+    return DrawWindowPicture(CurvesWindow(), surface, style);
+}
+
+std::string WindowPictureSvg(const PlotWindow& window, int width, int height, const PictureStyle& style) {
     VectorCanvas picture(VectorGridFactor * width, VectorGridFactor * height);
-    const int scale = DrawVectorPicture(picture, width, height, style);
+    const int scale = DrawVectorPicture(window, picture, width, height, style);
     return scale == 0 ? std::string() : EncodeSvg(picture, scale);
 }
 
-std::string CurrentPlotPdf(int width, int height, const PictureStyle& style) {
+std::string WindowPicturePdf(const PlotWindow& window, int width, int height, const PictureStyle& style) {
     VectorCanvas picture(VectorGridFactor * width, VectorGridFactor * height);
-    const int scale = DrawVectorPicture(picture, width, height, style);
+    const int scale = DrawVectorPicture(window, picture, width, height, style);
     return scale == 0 ? std::string() : EncodePdf(picture, scale);
 }
 
-std::string CurrentPlotPng(int width, int height, const PictureStyle& style) {
+std::string WindowPicturePng(const PlotWindow& window, int width, int height, const PictureStyle& style) {
     RasterCanvas picture(width, height);
-    if (!DrawCurrentPlot(picture, style)) return {};
+    if (!DrawWindowPicture(window, picture, style)) return {};
     return EncodePng(picture);
+}
+
+std::string CurrentPlotSvg(int width, int height, const PictureStyle& style) {
+    return DrawableCurves() ? WindowPictureSvg(CurvesWindow(), width, height, style) : std::string();
+}
+
+std::string CurrentPlotPdf(int width, int height, const PictureStyle& style) {
+    return DrawableCurves() ? WindowPicturePdf(CurvesWindow(), width, height, style) : std::string();
+}
+
+std::string CurrentPlotPng(int width, int height, const PictureStyle& style) {
+    return DrawableCurves() ? WindowPicturePng(CurvesWindow(), width, height, style) : std::string();
+}
+
+std::string RenderWindowPictures(PlotWindow& window, const PictureOptions& options, PictureFormats formats,
+                                 PictureBytes& bytes) {
+    bool drawn = RenderPlotWindow(window, options);
+    if (drawn && formats.png) {
+        // The paint box itself when it is what was asked for, so that the file is what the window shows.
+        const PictureStyle& style = options.style;
+        const bool asShown = style.scale == 0 && !style.blackAndWhite;
+        bytes.png = asShown ? EncodePng(window.PaintBox1())
+                            : WindowPicturePng(window, options.width, options.height, style);
+        drawn = !bytes.png.empty();
+    }
+    if (drawn && formats.svg) {
+        bytes.svg = WindowPictureSvg(window, options.width, options.height, options.style);
+        drawn = !bytes.svg.empty();
+    }
+    if (drawn && formats.pdf) {
+        bytes.pdf = WindowPicturePdf(window, options.width, options.height, options.style);
+        drawn = !bytes.pdf.empty();
+    }
+    return drawn ? std::string() : std::string(WriteFailureText);
 }
 
 std::string RenderFrequencyPictures(const FrequencyOutcome& outcome, const PictureOptions& options,

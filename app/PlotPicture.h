@@ -73,6 +73,12 @@ void InstallPlotRepaints(PlotWindow& window);
 // False, nothing drawn, when PlotMode is neither ShownPlot::Frequency nor ShownPlot::Time.
 bool DrawCurrentPlot(Canvas& surface, const PictureStyle& style);
 
+// The picture `window` shows (the repaint of gPlotWindow.PlotMode, the curves' or a tool's, at
+// the window's zoom) drawn on the whole `surface` with the style's scale and colours;
+// gPlot.pictureScale and blackAndWhite and the hit-test graphs are given back as they were. False,
+// nothing drawn, when the window has no repaint for PlotMode.
+bool DrawWindowPicture(const PlotWindow& window, Canvas& surface, const PictureStyle& style);
+
 // How much finer than its pixels a vector picture is drawn: its curves keep their points to a
 // quarter of a pixel.
 inline constexpr int VectorGridFactor = 4;
@@ -85,6 +91,13 @@ inline constexpr int VectorGridFactor = 4;
 [[nodiscard]] std::string CurrentPlotSvg(int width, int height, const PictureStyle& style);
 [[nodiscard]] std::string CurrentPlotPdf(int width, int height, const PictureStyle& style);
 [[nodiscard]] std::string CurrentPlotPng(int width, int height, const PictureStyle& style);
+// The same encodings of the picture `window` shows (DrawWindowPicture).
+[[nodiscard]] std::string WindowPictureSvg(const PlotWindow& window, int width, int height,
+                                           const PictureStyle& style);
+[[nodiscard]] std::string WindowPicturePdf(const PlotWindow& window, int width, int height,
+                                           const PictureStyle& style);
+[[nodiscard]] std::string WindowPicturePng(const PlotWindow& window, int width, int height,
+                                           const PictureStyle& style);
 
 // The files of one command, each an encoding of the same picture.
 struct PictureFormats {
@@ -107,6 +120,11 @@ struct PictureBytes {
                                                   PictureBytes& bytes);
 [[nodiscard]] std::string RenderTimePictures(const TimeOutcome& outcome, const PictureOptions& options,
                                              PictureFormats formats, PictureBytes& bytes);
+// The window, its repaints installed and gPlotWindow set as a showing sets it, rendered at the
+// options' size (RenderPlotWindow) and its picture encoded in each format asked for. Returns the
+// message, empty on success; "Pb Ecriture fichier" when nothing was drawn or an encoding failed.
+[[nodiscard]] std::string RenderWindowPictures(PlotWindow& window, const PictureOptions& options,
+                                               PictureFormats formats, PictureBytes& bytes);
 
 // "WxH" (or "WXH"): two decimal integers of 5..4096 without blanks or signs. Empty on success;
 // otherwise the message, which quotes the text.

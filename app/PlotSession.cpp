@@ -43,12 +43,13 @@ RasterCanvas PlotPictureCopy(const PlotWindow& window, bool blackAndWhite) {
     RasterCanvas copy(shown.Width(), shown.Height(), ColorWhite);
     const bool wasMono = gPlot.blackAndWhite;
     gPlot.blackAndWhite = blackAndWhite;
-    window.PaintInto(copy);
+    (void)window.PaintInto(copy);
     gPlot.blackAndWhite = wasMono;
     return copy;
 }
 
-std::string PlotWindowTitle() {
+std::string PlotWindowTitle(const PlotWindow& window) {
+    if (gPlotWindow.PlotMode == ShownPlot::Tool) return window.ToolTitle();
     if (gPlotWindow.PlotMode == ShownPlot::Time) {
         switch (gTimeResults.responseType) {
             case ResponseImpulse: return "R\xE9ponse impulsionnelle";
@@ -87,8 +88,8 @@ std::string SavePlotPicture(const PlotWindow& window, const std::string& path) {
         // The vector figure of the view the window shows (zoom kept), at the paint box's size.
         const ControlPlace& place = window.PaintBox1Place();
         const std::string bytes = kind == PictureFileKind::Svg
-                                      ? CurrentPlotSvg(place.width, place.height, {})
-                                      : CurrentPlotPdf(place.width, place.height, {});
+                                      ? WindowPictureSvg(window, place.width, place.height, {})
+                                      : WindowPicturePdf(window, place.width, place.height, {});
         failure = bytes.empty() ? std::string(WriteFailureText) : ReplaceFileBytes(path, bytes);
     }
     if (failure.empty()) return {};
@@ -110,7 +111,9 @@ PictureFileKind PictureKindOf(const std::string& path) {
 }
 
 FileDialogRequest SavePictureRequest(const PlotWindow& window) {
-    return FileDialogRequest{"Enregistrer l'image", window.PictureFolder(), DefaultPictureFileName(),
+    const std::string name =
+        gPlotWindow.PlotMode == ShownPlot::Tool ? window.ToolPictureName() : DefaultPictureFileName();
+    return FileDialogRequest{"Enregistrer l'image", window.PictureFolder(), name,
                              "Images PNG (*.png);;Figures SVG (*.svg);;Documents PDF (*.pdf)", "png"};
 }
 

@@ -28,8 +28,9 @@ void EndPlotWindow();
 [[nodiscard]] RasterCanvas PlotPictureCopy(const PlotWindow& window, bool blackAndWhite);
 
 // The window's title: what it shows ("Bode", "Black", "Nyquist", "R\xE9ponse impulsionnelle",
-// "R\xE9ponse indicielle", "R\xE9ponse \xE0 une rampe") once BeginPlotWindow has run.
-[[nodiscard]] std::string PlotWindowTitle();
+// "R\xE9ponse indicielle", "R\xE9ponse \xE0 une rampe") once BeginPlotWindow has run, or the
+// title a tool gave its view (BeginToolPlot).
+[[nodiscard]] std::string PlotWindowTitle(const PlotWindow& window);
 
 // The file name the save item proposes: the plot type ("Bode.png", "Black.png", "Nyquist.png")
 // or the response type ("Impulsionnelle.png", "Indicielle.png", "Rampe.png").
@@ -41,7 +42,7 @@ enum class PictureFileKind { Png, Svg, Pdf };
 [[nodiscard]] PictureFileKind PictureKindOf(const std::string& path);
 
 // "Enregistrer l'image...": the copy in colour written to `path` as PNG, or the same view as a
-// vector figure (SVG, PDF: CurrentPlotSvg, CurrentPlotPdf at the paint box's size) by the name's
+// vector figure (SVG, PDF: WindowPictureSvg, WindowPicturePdf at the paint box's size) by the name's
 // extension, replacing the file as a save of the configuration file does. Empty on success;
 // otherwise "Pb Ecriture fichier " + path, followed by the reason when the target was refused (a
 // folder, a device...), already shown through ShowError. The path is in the system's encoding
@@ -49,7 +50,7 @@ enum class PictureFileKind { Png, Svg, Pdf };
 [[nodiscard]] std::string SavePlotPicture(const PlotWindow& window, const std::string& path);
 
 // The dialog of "Enregistrer l'image...": PNG, SVG and PDF files, the window's picture folder and
-// the proposed name above.
+// the proposed name above (for a tool's view, the window's ToolPictureName).
 [[nodiscard]] FileDialogRequest SavePictureRequest(const PlotWindow& window);
 
 // The save item once the dialog gave `path`: its folder becomes the window's picture folder,

@@ -45,6 +45,8 @@ void PlotWindow::SetRepaint(ShownPlot plotMode, PlotRepaint repaint) {
         frequencyRepaint = std::move(repaint);
     } else if (plotMode == ShownPlot::Time) {
         timeRepaint = std::move(repaint);
+    } else if (plotMode == ShownPlot::Tool) {
+        toolRepaint = std::move(repaint);
     }
 }
 
@@ -131,22 +133,32 @@ void PlotWindow::FormResize() {
     PaintBox1Paint();  // the repaint the toolkit makes after a resize
 }
 
+const PlotRepaint* PlotWindow::CurrentRepaint() const {
+    const PlotRepaint* repaint = nullptr;
+    switch (gPlotWindow.PlotMode) {
+        case ShownPlot::Frequency: repaint = &frequencyRepaint; break;
+        case ShownPlot::Time: repaint = &timeRepaint; break;
+        case ShownPlot::Tool: repaint = &toolRepaint; break;
+        case ShownPlot::None: break;
+    }
+    return repaint != nullptr && *repaint ? repaint : nullptr;
+}
+
 void PlotWindow::PaintBox1Paint() {
     paintBox.Clear(ColorWhite);
     feedbackShown = false;
-    const ShownPlot mode = gPlotWindow.PlotMode;
-    if (mode == ShownPlot::Frequency && frequencyRepaint) frequencyRepaint(paintBox);
-    if (mode == ShownPlot::Time && timeRepaint) timeRepaint(paintBox);
+    if (const PlotRepaint* repaint = CurrentRepaint()) (*repaint)(paintBox);
 }
 
-void PlotWindow::PaintInto(Canvas& surface) const {
+bool PlotWindow::PaintInto(Canvas& surface) const {
+    const PlotRepaint* repaint = CurrentRepaint();
+    if (repaint == nullptr) return false;
     const std::optional<GraphState> first = gPlotWindow.firstGraph;
     const std::optional<GraphState> second = gPlotWindow.secondGraph;
-    const ShownPlot mode = gPlotWindow.PlotMode;
-    if (mode == ShownPlot::Frequency && frequencyRepaint) frequencyRepaint(surface);
-    if (mode == ShownPlot::Time && timeRepaint) timeRepaint(surface);
+    (*repaint)(surface);
     gPlotWindow.firstGraph = first;
     gPlotWindow.secondGraph = second;
+    return true;
 }
 
 void PlotWindow::SaveEtInitPen() {

@@ -53,14 +53,20 @@ class PlotWindow {
 public:
     PlotWindow();
 
-    // The routine PaintBox1Paint runs when PlotMode is `plotMode` (ShownPlot::Time or
-    // ShownPlot::Frequency); an empty function draws nothing.
+    // The routine PaintBox1Paint runs when PlotMode is `plotMode` (ShownPlot::Time,
+    // ShownPlot::Frequency or ShownPlot::Tool); an empty function draws nothing.
     void SetRepaint(ShownPlot plotMode, PlotRepaint repaint);
     // Device pixels per pixel of the window (a whole number, 1 to MaxPixelRatio): the paint box
     // surface has that many pixels per pixel of its place, and mouse positions are given in
     // surface pixels. Call FormResize afterwards.
     void SetPixelRatio(int ratio);
     [[nodiscard]] int PixelRatio() const { return pixelRatio; }
+    // The file name the picture's save proposes for a tool's view (ShownPlot::Tool).
+    void SetToolPictureName(std::string name) { toolPictureName = std::move(name); }
+    [[nodiscard]] const std::string& ToolPictureName() const { return toolPictureName; }
+    // The window's title for a tool's view.
+    void SetToolTitle(std::string title) { toolTitle = std::move(title); }
+    [[nodiscard]] const std::string& ToolTitle() const { return toolTitle; }
     // Client area of the window (initially 0, 0 and the design size); call FormResize afterwards.
     void SetClientArea(int left, int top, int width, int height);
 
@@ -79,10 +85,11 @@ public:
     // Erases the paint box (white) and runs the repaint of the current PlotMode.
     void PaintBox1Paint();
 
-    // The picture as the paint box shows it without the mouse feedback, drawn again by the repaint
+    // The picture as the paint box shows it without the mouse feedback (false, nothing drawn, when
+    // the current PlotMode has no repaint), drawn again by the repaint
     // of the current PlotMode on `surface` (same zoom); the hit-test graphs stay those of the
     // paint box.
-    void PaintInto(Canvas& surface) const;
+    [[nodiscard]] bool PaintInto(Canvas& surface) const;
 
     // Left press in a graph starts a drag there; other buttons do nothing.
     void PaintBox1MouseDown(MouseButton button, int x, int y);
@@ -130,6 +137,8 @@ public:
 
 private:
     [[nodiscard]] int HitTest(int x, int y) const;
+    // The repaint of the current PlotMode; nothing when it has none.
+    [[nodiscard]] const PlotRepaint* CurrentRepaint() const;
     [[nodiscard]] const GraphState* Graph(int index) const;
     void PlaceAgain();
     void ShowFeedback(const GraphState& graph, int x, int y);
@@ -137,6 +146,9 @@ private:
 
     PlotRepaint timeRepaint;
     PlotRepaint frequencyRepaint;
+    PlotRepaint toolRepaint;
+    std::string toolPictureName;
+    std::string toolTitle;
     ControlPlace client{0, 0, PlotWindowClientWidth, PlotWindowClientHeight};
     int readoutHeight = 0;
     ControlPlace paintBoxPlace{82, 11, 244, 206};

@@ -195,6 +195,8 @@ int ParseAndRun(std::span<const std::string> args, CliIo& io) {
     AddAnalyseVerb(app, verbs);
     AddExerciseVerb(app, verbs);
     AddLocusVerb(app, verbs);
+    AddSampledVerb(app, verbs);
+    AddCompareVerb(app, verbs);
     for (Verb& verb : verbs) {
         verb.command->set_help_flag("-h,--help", "Affiche cette aide et quitte");
         verb.command->group("Commandes");

@@ -1,7 +1,9 @@
 // cli/ConvertVerb.cpp — `qor-cli convert`: the conversion dialog applied to one stored transfer.
 #include <array>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/Session.h"
 #include "core/Messages.h"
@@ -13,12 +15,14 @@ namespace qor {
 namespace {
 
 // The method names, in transformation-code order.
-constexpr std::array<std::string_view, 4> MethodNames = {"bilinear", "tustin", "delta", "zoh"};
+constexpr std::array<std::string_view, 8> MethodNames = {
+    "bilinear", "tustin", "delta", "zoh", "backward-euler", "forward-euler", "prewarp", "matched"};
 
 struct ConvertRequest {
     std::string name;
-    std::string method;  // empty: the dialog's preselected choice
-    std::string period;  // empty when not given: the period the dialog starts with
+    std::string method;     // empty: the dialog's preselected choice
+    std::string period;     // empty when not given: the period the dialog starts with
+    std::string pulsation;  // --prewarp, the dialog's pulsation field
     CLI::Option* periodOption = nullptr;
 };
 
@@ -54,6 +58,7 @@ int RunConvert(const ConvertRequest& request) {
             return ExitRefused;
         }
     }
+    dialog.pulsationText = Utf8ToCp1252(request.pulsation);
     return ButtAppliqueTransformClick(dialog).empty() ? ExitOk : ExitRefused;
 }
 
@@ -67,10 +72,18 @@ void AddConvertVerb(CLI::App& app, std::vector<Verb>& verbs) {
     command->add_option("NOM", request->name, "Nom du transfert a convertir")->required();
     command
         ->add_option("--method", request->method,
-                     "Transformation : bilinear, tustin, delta ou zoh (continu vers discret "
-                     "seulement) ; par defaut celle du transfert")
+                     "Transformation : bilinear, tustin ou delta, et continu vers discret seulement "
+                     "zoh, backward-euler, forward-euler, prewarp (Tustin predistordu) ou matched "
+                     "(poles-zeros adaptes) ; par defaut celle du transfert")
         ->type_name("METHODE")
-        ->transform(CLI::IsMember({"bilinear", "tustin", "delta", "zoh"}, CLI::ignore_case));
+        ->transform(CLI::IsMember(std::vector<std::string>(MethodNames.begin(), MethodNames.end()),
+                                  CLI::ignore_case));
+    command
+        ->add_option("--prewarp", request->pulsation,
+                     "Pulsation en rad/s, 0 < W < PI/T : celle ou prewarp est exact, celle ou matched "
+                     "accorde le gain d'un transfert a integrateur ; par defaut la plus petite "
+                     "pulsation propre des poles (prewarp) et les asymptotes basse frequence (matched)")
+        ->type_name("W");
     request->periodOption =
         command
             ->add_option("--period", request->period,

@@ -83,5 +83,7 @@ void AddTimeVerb(CLI::App& app, std::vector<Verb>& verbs);
 void AddAnalyseVerb(CLI::App& app, std::vector<Verb>& verbs);
 void AddExerciseVerb(CLI::App& app, std::vector<Verb>& verbs);
 void AddLocusVerb(CLI::App& app, std::vector<Verb>& verbs);
+void AddSampledVerb(CLI::App& app, std::vector<Verb>& verbs);
+void AddCompareVerb(CLI::App& app, std::vector<Verb>& verbs);
 
 }  // namespace qor

@@ -36,6 +36,19 @@ FormulaTransfer CompileFormulaTransfer(std::string_view formula) {
             return out;
         }
         period = gCompilation.CommonPeriod;
+        for (const ListNode<Instruction>* node = ListFirst(instructions.Get()); node != nullptr;
+             node = node->next) {
+            const Instruction& in = node->payload;
+            for (const auto& [operand, index] :
+                 {std::pair{in.kind1, in.index1}, std::pair{in.kind2, in.index2}}) {
+                const bool stored =
+                    operand == KindTransfer || operand == KindNumerator || operand == KindDenominator;
+                if (stored && index >= 1 && index <= gTable.Count &&
+                    gTable.Kinds[index].kind == DiscreteKind) {
+                    out.ownPeriod = true;
+                }
+            }
+        }
         ClearFloatFaults();
         out.message = CalcTransfert(instructions.Get(), kind, t);
     }

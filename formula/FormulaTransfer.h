@@ -1,6 +1,6 @@
 // formula/FormulaTransfer.h — one formula compiled as a script line and evaluated into the
-// transfer it stands for, with its kind and period: what the analysis and the root locus start
-// from.
+// transfer it stands for, with its kind and period: what the analysis, the root locus and the
+// tool windows start from.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,9 @@ struct FormulaTransfer {
     std::int32_t kind = ContinuousKind;
     double period = 1.0;  // s: the common period of the discrete transfers used (1 s for z
                           // alone), 1 for a continuous result
+    // Whether that period is the formula's own: it uses a stored discrete transfer. A discrete
+    // formula of z alone has none (its 1 s is the compilation's default).
+    bool ownPeriod = false;
 };
 
 // Refuses a formula of more than 255 characters ("Formule trop longue (255 caract\xE8res au
@@ -26,8 +29,8 @@ struct FormulaTransfer {
 // (and then restored) so that kinds and periods may not be mixed, and evaluates it with
 // CalcTransfert. Failures: the compilation message (" Erreur De syntaxe" followed by "\nNom
 // inconnu : " and the name when the formula names an unknown transfer), CalcTransfert's
-// diagnostic, a floating-point fault met while evaluating. Reads the table without changing it;
-// shows nothing.
+// diagnostic, a floating-point fault met while evaluating. An all-zero denominator is left to the
+// caller, whose refusal names its command. Reads the table without changing it; shows nothing.
 [[nodiscard]] FormulaTransfer CompileFormulaTransfer(std::string_view formula);
 
 }  // namespace qor

@@ -26,6 +26,7 @@ enum class ShownPlot : std::int32_t {
     None = 1,
     Time = 2,
     Frequency = 3,
+    Tool = 4,  // the view of a tool window (app/ToolPlot.h), drawn by the repaint it installs
 };
 
 // The content indicator: what the shown window holds. Below OneGraph the window closes at once.

@@ -31,6 +31,15 @@ TFormDisCont::TFormDisCont(QWidget* parent) : QDialog(parent) {
     m_editTEch = new QLineEdit(this);
     m_editTEch->setObjectName(QStringLiteral("EditTEch"));
     m_label2->setBuddy(m_editTEch);
+    m_pulsationLabel = new QLabel(QStringLiteral("Pulsation d'accord en rad/s"), this);
+    m_pulsationLabel->setObjectName(QStringLiteral("pulsationLabel"));
+    m_pulsationEdit = new QLineEdit(this);
+    m_pulsationEdit->setObjectName(QStringLiteral("pulsationEdit"));
+    m_pulsationEdit->setPlaceholderText(QStringLiteral("automatique"));
+    m_pulsationEdit->setToolTip(
+        QStringLiteral("Tustin prédistordu : pulsation où les réponses coïncident ; pôles-zéros adaptés "
+                       "d'un transfert à intégrateur : pulsation où les gains sont égaux"));
+    m_pulsationLabel->setBuddy(m_pulsationEdit);
     m_buttAppliqueTransform = new QPushButton(QStringLiteral("Appliquer la transformation"), this);
     m_buttAppliqueTransform->setObjectName(QStringLiteral("ButtAppliqueTransform"));
     m_buttAppliqueTransform->setDefault(true);
@@ -42,6 +51,8 @@ TFormDisCont::TFormDisCont(QWidget* parent) : QDialog(parent) {
     fields->addWidget(m_boxDisCont, 0, 1);
     fields->addWidget(m_label2, 1, 0);
     fields->addWidget(m_editTEch, 1, 1);
+    fields->addWidget(m_pulsationLabel, 2, 0);
+    fields->addWidget(m_pulsationEdit, 2, 1);
     fields->setColumnStretch(1, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -66,6 +77,9 @@ int TFormDisCont::ShowModal(const ConversionDialog& prepared) {
     m_boxDisCont->setCurrentIndex(m_boxDisCont->findText(choice, Qt::MatchExactly | Qt::MatchCaseSensitive));
     m_boxDisCont->setEditText(choice);
     m_editTEch->setText(ToQt(m_conversion.periodText));
+    m_pulsationEdit->setText(ToQt(m_conversion.pulsationText));
+    m_pulsationLabel->setVisible(m_conversion.offersPulsation);
+    m_pulsationEdit->setVisible(m_conversion.offersPulsation);
     adjustSize();
     m_boxDisCont->setFocus();
     return exec();
@@ -74,6 +88,7 @@ int TFormDisCont::ShowModal(const ConversionDialog& prepared) {
 void TFormDisCont::onApplyConversion() {
     m_conversion.choiceText = FromQt(m_boxDisCont->currentText());
     m_conversion.periodText = FromQt(m_editTEch->text());
+    m_conversion.pulsationText = FromQt(m_pulsationEdit->text());
     (void)ButtAppliqueTransformClick(m_conversion);
     m_editTEch->setText(ToQt(m_conversion.periodText));
     accept();

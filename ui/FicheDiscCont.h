@@ -32,6 +32,8 @@ private:
     QComboBox* m_boxDisCont = nullptr;
     QLabel* m_label2 = nullptr;
     QLineEdit* m_editTEch = nullptr;
+    QLabel* m_pulsationLabel = nullptr;
+    QLineEdit* m_pulsationEdit = nullptr;
     QPushButton* m_buttAppliqueTransform = nullptr;
     QPushButton* m_buttNoTransform = nullptr;
 };

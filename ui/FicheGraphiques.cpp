@@ -167,8 +167,15 @@ int TFicheGraphiques::ShowModal(const TimeOutcome& outcome) {
     return result;
 }
 
+int TFicheGraphiques::ShowModal(const ToolPlot& plot) {
+    BeginToolPlot(m_logic, plot);
+    const int result = showCurves();
+    EndToolPlot(m_logic);
+    return result;
+}
+
 int TFicheGraphiques::showCurves() {
-    setWindowTitle(ToQt(PlotWindowTitle()));
+    setWindowTitle(ToQt(PlotWindowTitle(m_logic)));
     placeReadout();
     m_logic.SetPixelRatio(DevicePixels(*this));
     m_logic.SetClientArea(0, 0, width(), height());

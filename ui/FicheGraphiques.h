@@ -10,6 +10,7 @@
 
 #include "app/FrequencyPanel.h"
 #include "app/PlotWindow.h"
+#include "app/ToolPlot.h"
 #include "app/TimePanel.h"
 
 class QAction;
@@ -31,6 +32,9 @@ public:
     // when there is nothing to show.
     int ShowModal(const FrequencyOutcome& outcome);
     int ShowModal(const TimeOutcome& outcome);
+    // Shows the window modally over a tool window's view (BeginToolPlot), then forgets it
+    // (EndToolPlot).
+    int ShowModal(const ToolPlot& plot);
 
     // The window's logic and its picture as drawn on screen.
     [[nodiscard]] const PlotWindow& Logic() const { return m_logic; }

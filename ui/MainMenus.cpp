@@ -52,6 +52,10 @@ void TQOR::buildMenus() {
             &TQOR::onChooseFont);
     connect(AddAction(outils, "analysisAction", QStringLiteral("&Analyse d'un transfert")),
             &QAction::triggered, this, &TQOR::onShowAnalysis);
+    connect(AddAction(outils, "sampledLoopAction", QStringLiteral("&Boucle \u00E9chantillonn\u00E9e")),
+            &QAction::triggered, this, &TQOR::onShowSampledLoop);
+    connect(AddAction(outils, "comparisonAction", QStringLiteral("&Comparer les discr\u00E9tisations")),
+            &QAction::triggered, this, &TQOR::onShowComparison);
 
     QMenu* aide = bar->addMenu(QStringLiteral("&Aide"));
     aide->setObjectName(QStringLiteral("Aide"));

@@ -11,6 +11,7 @@
 #include "app/PlotSession.h"
 #include "core/Messages.h"
 #include "ui/AnalysisDialog.h"
+#include "ui/ComparisonDialog.h"
 #include "ui/CurvePanels.h"
 #include "ui/DesktopDialogs.h"
 #include "ui/EntryPanelWidget.h"
@@ -20,6 +21,7 @@
 #include "ui/Fich_Calculs.h"
 #include "ui/HelpWindow.h"
 #include "ui/QtText.h"
+#include "ui/SampledLoopDialog.h"
 
 namespace qor::ui {
 
@@ -159,6 +161,22 @@ void TQOR::onExerciseTransfersLoaded() {
     m_panelSaisie->RefreshTransferBox();
 }
 
+void TQOR::onShowSampledLoop() {
+    if (m_sampledLoop == nullptr) {
+        m_sampledLoop = new SampledLoopDialog(m_forms.ficheGraphiques, this);
+        m_sampledLoop->setFont(font());
+    }
+    m_sampledLoop->ShowModal(m_panelSaisie->InspectorName());
+}
+
+void TQOR::onShowComparison() {
+    if (m_comparison == nullptr) {
+        m_comparison = new ComparisonDialog(m_forms.ficheGraphiques, this);
+        m_comparison->setFont(font());
+    }
+    m_comparison->ShowModal(m_panelSaisie->InspectorName());
+}
+
 void TQOR::onShowConversion(const ConversionDialog& dialog) {
     if (m_forms.formDisCont != nullptr) m_forms.formDisCont->ShowModal(dialog);
 }
@@ -167,8 +185,9 @@ void TQOR::onChooseFont() {
     const std::optional<QFont> chosen = m_dialogs.ChooseFont(this, font());
     if (!chosen) return;
     setFont(*chosen);
-    for (QWidget* window : std::initializer_list<QWidget*>{m_forms.formCalculs, m_forms.formDisCont,
-                                                           m_forms.ficheGraphiques, m_analysis, m_exercise}) {
+    for (QWidget* window :
+         std::initializer_list<QWidget*>{m_forms.formCalculs, m_forms.formDisCont, m_forms.ficheGraphiques,
+                                         m_analysis, m_exercise, m_sampledLoop, m_comparison}) {
         if (window != nullptr) window->setFont(*chosen);
     }
     if (m_panelSaisie->isVisibleTo(this)) m_panelSaisie->LayOut();

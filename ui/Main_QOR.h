@@ -23,6 +23,8 @@ class TFicheGraphiques;
 class AnalysisDialog;
 class ExerciseWindowWidget;
 class HelpWindow;
+class SampledLoopDialog;
+class ComparisonDialog;
 
 // The windows the main window opens; they are created after it, in this order.
 struct QorDialogs {
@@ -53,6 +55,8 @@ public slots:
     void onShowAnalysis();
     void onOpenExercise();
     void onExerciseTransfersLoaded();
+    void onShowSampledLoop();
+    void onShowComparison();
     void onCancelPanel();
     void onShowConversion(const qor::ConversionDialog& dialog);
     void onShowFrequencyCurves(const qor::FrequencyOutcome& outcome);
@@ -84,7 +88,9 @@ private:
     TimePanelWidget* m_panelTemp = nullptr;
     AnalysisDialog* m_analysis = nullptr;        // created when first shown
     ExerciseWindowWidget* m_exercise = nullptr;  // created at the first exercise opened
-    HelpWindow* m_help = nullptr;                // created when first shown
+    HelpWindow* m_help = nullptr;                // created when first shown, as the two below
+    SampledLoopDialog* m_sampledLoop = nullptr;
+    ComparisonDialog* m_comparison = nullptr;
 };
 
 }  // namespace qor::ui

@@ -39,7 +39,9 @@ TEST_F(ConversionTest, FillConversionChoicesByKind) {
     ASSERT_TRUE(continuous);
     const std::vector<std::string> expectedContinuous = {
         Cp("G(Z) <- Transformée Bilineaire de G(W)"), Cp("G(Z) <- Transformée de Tustin  de G(P)"),
-        Cp("G(Z) <- Transformé en Delta    de G(P)"), Cp("G(Z) <- Transformée en Z de B0(p).G(P)")};
+        Cp("G(Z) <- Transformé en Delta    de G(P)"), Cp("G(Z) <- Transformée en Z de B0(p).G(P)"),
+        Cp("G(Z) <- Euler Arrière          de G(P)"), Cp("G(Z) <- Euler Avant            de G(P)"),
+        Cp("G(Z) <- Tustin Prédistordu     de G(P)"), Cp("G(Z) <- Pôles-Zéros Adaptés    de G(P)")};
     EXPECT_EQ(continuous->items, expectedContinuous);
     EXPECT_EQ(continuous->selected, TransformBilinear);
 
@@ -60,6 +62,8 @@ TEST_F(ConversionTest, FillConversionChoicesByKind) {
         {{ContinuousKind, 0, 1}, TransformZeroOrderHold},
         {{ContinuousKind, TransformDelta, 1}, TransformDelta},
         {{ContinuousKind, 9, 1}, TransformZeroOrderHold},
+        {{ContinuousKind, TransformMatchedPoleZero, 1}, TransformMatchedPoleZero},
+        {{DiscreteKind, TransformPrewarpedTustin, 1}, TransformBilinear},
         {{DiscreteKind, TransformTustin, 1}, TransformTustin},
         {{DiscreteKind, -1, 1}, TransformBilinear},
     };

@@ -140,7 +140,7 @@ TEST_F(InspectorTest, LineOnePreparesTheConversionDialog) {
     ASSERT_TRUE(outcome.conversion.has_value());
     const ConversionDialog& dialog = *outcome.conversion;
     EXPECT_EQ(dialog.slot, 2);
-    ASSERT_EQ(dialog.choices.size(), 4u);
+    ASSERT_EQ(dialog.choices.size(), 8u);
     EXPECT_EQ(dialog.choiceText, Cp("C(Z) <- Transformée Bilineaire de C(W)"));
 
     gTable.Kinds[2].kind = 4;

@@ -135,7 +135,8 @@ TEST_F(CliTest, UsageErrorsAreInFrench) {
         {{"freq", "--type", "foo"}, "valeur incorrecte pour --type : foo (attendu bode, black ou nyquist)"},
         {{"time", "--type=x"}, "valeur incorrecte pour --type : x (attendu impulse, step ou ramp)"},
         {{"convert", "G", "--method", "foo"},
-         "valeur incorrecte pour --method : foo (attendu bilinear, tustin, delta ou zoh)"},
+         "valeur incorrecte pour --method : foo (attendu bilinear, tustin, delta, zoh, backward-euler, "
+         "forward-euler, prewarp ou matched)"},
         {{"freq", "--type", "bode", "--type", "black"}, "option repetee : --type (une fois au plus)"},
         {{"run", "--save", "a", "--save", "b"}, "option repetee : --save (une fois au plus)"},
         {{"run", "--show=abc"}, "valeur incorrecte pour --show : abc"},

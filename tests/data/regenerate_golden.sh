@@ -1,8 +1,9 @@
 #!/bin/sh
-# Rewrites tests/data/golden_*.png, the reviewed default pictures the golden picture test compares
+# Rewrites tests/data/golden_*.png, the reviewed default pictures the golden picture tests compare
 # with: Bode, Black and Nyquist of `qor-cli freq` and the step response of `qor-cli time`, with
-# the panels' default formulas at the plot window's design size (525x310); and the root loci of
-# `qor-cli locus` for 1/(p(p+2)(p+5)) and for 0.5/((z-1)(z-0.5)) with the poles of K = 0.5 marked.
+# the panels' default formulas at the plot window's design size (525x310); the root loci of
+# `qor-cli locus` for 1/(p(p+2)(p+5)) and for 0.5/((z-1)(z-0.5)) with the poles of K = 0.5 marked;
+# and the views of `qor-cli sampled` and `qor-cli compare`.
 # Run it only after a change to the drawing has been looked at and accepted, then commit the files.
 #   bash tests/data/regenerate_golden.sh [path/to/qor-cli]   (default build/nogui/cli/qor-cli)
 set -eu
@@ -20,6 +21,11 @@ done
 "$cli" time --type step --png "$data/golden_step.png"
 "$cli" locus --png "$data/golden_locus.png" -- "1/(p*(p+2)*(p+5))" >/dev/null
 "$cli" locus --gain 0.5 --png "$data/golden_locus_z.png" -- "0.5/((Z-1)*(Z-0.5))" >/dev/null
+# The tool windows' views: the sampled loop of the course and the comparison window's first formula.
+"$cli" sampled --plant "1/(p*(p+1))" --controller 1 --period 1 --duration 12 \
+    --png "$data/golden_sampled.png" >/dev/null
+"$cli" compare --period 0.5 --png "$data/golden_compare_bode.png" -- "1/(p*p+0.4*p+1)" >/dev/null
+"$cli" compare --period 0.5 --plot step --png "$data/golden_compare_step.png" -- "1/(p*p+0.4*p+1)" >/dev/null
 echo "Wrote $data/golden_bode.png, golden_black.png, golden_nyquist.png, golden_step.png," \
-    "golden_locus.png and golden_locus_z.png;" \
+    "golden_locus.png, golden_locus_z.png, golden_sampled.png, golden_compare_bode.png and golden_compare_step.png;" \
     "look at them (git diff shows which changed) before committing."

@@ -1,5 +1,8 @@
 // tests/ui/test_conversion_dialog.cpp — the conversion dialog opened from the inspector's first
-// line: its title and choices, a conversion applied, and its refusals.
+// line: its title and choices, a conversion applied (the methods with a pulsation too), and its
+// refusals.
+#include <cmath>
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -61,7 +64,7 @@ private slots:
     void bilinearMakesTheTransferDiscrete() {
         convert(QStringLiteral("G=1/(p+1)"), QStringLiteral("G"), [](TFormDisCont& d) {
             QCOMPARE(d.windowTitle(), QStringLiteral("TRANSFORMATION CONTINU -> DISCRET"));
-            QCOMPARE(test::Find<QComboBox>(&d, "BoxDisCont")->count(), 4);
+            QCOMPARE(test::Find<QComboBox>(&d, "BoxDisCont")->count(), 8);
             QCOMPARE(test::Find<QComboBox>(&d, "BoxDisCont")->currentText(),
                      QStringLiteral("G(Z) <- Transformée Bilineaire de G(W)"));
             QCOMPARE(test::Find<QLineEdit>(&d, "EditTEch")->text(), QStringLiteral("1"));
@@ -90,18 +93,32 @@ private slots:
         QTest::addColumn<QString>("script");
         QTest::addColumn<int>("choice");  // item of BoxDisCont; -1 types a text that is no item
         QTest::addColumn<QString>("period");
+        QTest::addColumn<QString>("pulsation");
         QTest::addColumn<QString>("message");
         QTest::newRow("comma") << "G=1/(p+1)" << 3 << "0,1"
+                               << ""
                                << "PERIODE D'ECHANTILLONNAGE INCORRECTE";
         QTest::newRow("typed method") << "G=1/(p+1)" << -1 << "0.1"
+                                      << ""
                                       << "TRANSFORMATION INCONNUE";
         QTest::newRow("improper") << "G=p*p/(p+1)" << 3 << "0.1"
+                                  << ""
                                   << "IMPOSSIBLE D'APPLIQUER LA TRANSFORMATION";
+        QTest::newRow("prewarp beyond pi/T") << "G=1/(p+1)" << 6 << "0.1"
+                                             << "40"
+                                             << "PULSATION INCORRECTE (0 < W < PI/T)";
+        QTest::newRow("matched, pulsation not a number") << "G=1/p" << 7 << "0.1"
+                                                         << "1,5"
+                                                         << "PULSATION INCORRECTE (0 < W < PI/T)";
+        QTest::newRow("matched improper") << "G=p*p/(p+1)" << 7 << "0.1"
+                                          << ""
+                                          << "IMPOSSIBLE D'APPLIQUER LA TRANSFORMATION";
     }
     void refusalsChangeNothing() {
         QFETCH(QString, script);
         QFETCH(int, choice);
         QFETCH(QString, period);
+        QFETCH(QString, pulsation);
         QFETCH(QString, message);
         convert(script, QStringLiteral("G"), [&](TFormDisCont& d) {
             if (choice >= 0) {
@@ -110,12 +127,61 @@ private slots:
                 test::Find<QComboBox>(&d, "BoxDisCont")->setEditText(QStringLiteral("n'importe quoi"));
             }
             test::Find<QLineEdit>(&d, "EditTEch")->setText(period);
+            test::Find<QLineEdit>(&d, "pulsationEdit")->setText(pulsation);
             QTest::mouseClick(test::Find<QPushButton>(&d, "ButtAppliqueTransform"), Qt::LeftButton);
         });
         QCOMPARE(sink.errors, std::vector<std::string>{FromQt(message)});
         QCOMPARE(gTable.Kinds[1].kind, ContinuousKind);
         QCOMPARE(gTable.Kinds[1].transformation, TransformBilinear);
         QCOMPARE(gTable.Kinds[1].period, 1.0);
+    }
+
+    // The new methods after the four there have always been, their code stored with the result;
+    // the pulsation field only where it is read (continuous to discrete).
+    void newMethodsWithThePulsation_data() {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<QString>("pulsation");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<double>("num1");  // coefficient of z^-1 in the numerator
+        QTest::addColumn<double>("den1");
+        const double T = 0.1;
+        const double s = 5.0 / std::tan(5.0 * T / 2.0);
+        const double e = std::exp(-T);
+        QTest::newRow("backward Euler")
+            << "G=1/(p+1)" << 4 << "" << int{TransformBackwardEuler} << 0.0 << -1.0 / 1.1;
+        QTest::newRow("forward Euler")
+            << "G=1/(p+1)" << 5 << "" << int{TransformForwardEuler} << T << T - 1.0;
+        QTest::newRow("prewarp at 5") << "G=1/(p+1)" << 6 << "5" << int{TransformPrewarpedTustin}
+                                      << 1.0 / (s + 1.0) << (1.0 - s) / (1.0 + s);
+        QTest::newRow("matched") << "G=1/(p+1)" << 7 << "" << int{TransformMatchedPoleZero} << 1.0 - e << -e;
+    }
+    void newMethodsWithThePulsation() {
+        QFETCH(QString, script);
+        QFETCH(int, choice);
+        QFETCH(QString, pulsation);
+        QFETCH(int, code);
+        QFETCH(double, num1);
+        QFETCH(double, den1);
+        bool fieldShown = false;
+        convert(script, QStringLiteral("G"), [&](TFormDisCont& d) {
+            fieldShown = test::Find<QLineEdit>(&d, "pulsationEdit")->isVisibleTo(&d);
+            test::Find<QComboBox>(&d, "BoxDisCont")->setCurrentIndex(choice);
+            test::Find<QLineEdit>(&d, "EditTEch")->setText(QStringLiteral("0.1"));
+            test::Find<QLineEdit>(&d, "pulsationEdit")->setText(pulsation);
+            QTest::mouseClick(test::Find<QPushButton>(&d, "ButtAppliqueTransform"), Qt::LeftButton);
+        });
+        QVERIFY(fieldShown);
+        QVERIFY(sink.errors.empty());
+        QCOMPARE(gTable.Kinds[1].kind, DiscreteKind);
+        QCOMPARE(gTable.Kinds[1].transformation, code);
+        QVERIFY(std::fabs(gTable.Transfers[1].numerator.coeff[1] - num1) < 1e-12);
+        QVERIFY(std::fabs(gTable.Transfers[1].denominator.coeff[1] - den1) < 1e-12);
+        // Converted, G is discrete: no pulsation to offer on the way back.
+        convert(QStringLiteral("H=1"), QStringLiteral("G"), [&](TFormDisCont& d) {
+            fieldShown = test::Find<QLineEdit>(&d, "pulsationEdit")->isVisibleTo(&d);
+        });
+        QVERIFY(!fieldShown);
     }
 
     void periodIsClampedInTheEdit() {
