@@ -145,7 +145,8 @@ int RunCompare(const CLI::App& command, Session& session, const CompareOptions& 
     }
     int status = ExitOk;
     const bool step = options.plot == "step";
-    if (!options.output.png.empty() || !options.output.csv.empty()) {
+    const CurveOutputOptions& files = options.output;
+    if (!files.png.empty() || !files.svg.empty() || !files.pdf.empty() || !files.csv.empty()) {
         const ToolPlot plot = step ? window.StepPlot() : window.BodePlot();
         status = WriteCurveOutputs(
             options.output,
@@ -189,6 +190,10 @@ void AddCompareVerb(CLI::App& app, std::vector<Verb>& verbs) {
         ->type_name("FICHIER");
     command
         ->add_option("--png", options->output.png, "Ecrit dans ce fichier l'image PNG de la fenetre de trace")
+        ->type_name("FICHIER");
+    command->add_option("--svg", options->output.svg, "Ecrit la meme image en SVG (figure vectorielle)")
+        ->type_name("FICHIER");
+    command->add_option("--pdf", options->output.pdf, "Ecrit la meme image en PDF (une page)")
         ->type_name("FICHIER");
     command->add_option("--size", options->output.size, "Taille de l'image en pixels (525x310)")
         ->type_name("LxH");

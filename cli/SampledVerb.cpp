@@ -107,7 +107,8 @@ int RunSampled(const CLI::App& command, Session& session, const SampledOptions& 
         for (const std::string& line : SampledLoopReport(window)) io.out << Cp1252ToUtf8(line) << '\n';
     }
     int status = ExitOk;
-    if (!options.output.png.empty() || !options.output.csv.empty()) {
+    const CurveOutputOptions& files = options.output;
+    if (!files.png.empty() || !files.svg.empty() || !files.pdf.empty() || !files.csv.empty()) {
         const ToolPlot plot = window.Plot();
         status = WriteCurveOutputs(
             options.output,
@@ -151,6 +152,10 @@ void AddSampledVerb(CLI::App& app, std::vector<Verb>& verbs) {
         ->type_name("FICHIER");
     command
         ->add_option("--png", options->output.png, "Ecrit dans ce fichier l'image PNG de la fenetre de trace")
+        ->type_name("FICHIER");
+    command->add_option("--svg", options->output.svg, "Ecrit la meme image en SVG (figure vectorielle)")
+        ->type_name("FICHIER");
+    command->add_option("--pdf", options->output.pdf, "Ecrit la meme image en PDF (une page)")
         ->type_name("FICHIER");
     command->add_option("--size", options->output.size, "Taille de l'image en pixels (525x310)")
         ->type_name("LxH");

@@ -96,7 +96,7 @@ std::vector<LegendItem> Legend(const DiscretisationComparison& c, std::vector<st
 void DrawLegend(Canvas& surface, const DiscretisationComparison& c) {
     std::vector<std::string> texts;
     const std::vector<LegendItem> items = Legend(c, texts);
-    const int height = LegendSpacing * static_cast<int>(items.size());
+    const int height = LegendSpacing * gText.scale * static_cast<int>(items.size());
     const int left = static_cast<int>(LegendLeft * surface.Width());
     LegendColumn(surface, left, std::max(6, (surface.Height() - height) / 2), items);
 }
@@ -119,7 +119,8 @@ void NyquistLine(Canvas& surface, double lnNyquist, bool marked) {
         SetTextColor(Shown(NyquistColor));
         const bool right = g.right - x > 34;
         SetTextLayout(right ? TextLeft : TextRight, TextTop, TextRightward);
-        WriteText(surface, right ? x + 3 : x - 2, g.top + 3, "pi/T");
+        WriteText(surface, right ? x + 3 * gText.scale : x - 2 * gText.scale, g.top + 3 * gText.scale,
+                  "pi/T");
     }
 }
 
@@ -141,7 +142,7 @@ Rgb ComparisonColor(std::int32_t code) {
 
 ComparisonGraphs DrawComparisonBode(Canvas& surface, const DiscretisationComparison& c,
                                     const ZoomRequest& zoom) {
-    gText.PaintArea = PaintRect{0, 0, surface.Width() - 1, surface.Height() - 1};
+    UseWholeSurface(surface);  // the paint area and the picture's scale
     ComparisonGraphs graphs;
     if (c.pulsations.size() < 2) return graphs;
     std::vector<double> lnW;
@@ -222,7 +223,7 @@ ComparisonGraphs DrawComparisonBode(Canvas& surface, const DiscretisationCompari
 
 ComparisonGraphs DrawComparisonStep(Canvas& surface, const DiscretisationComparison& c,
                                     const ZoomRequest& zoom) {
-    gText.PaintArea = PaintRect{0, 0, surface.Width() - 1, surface.Height() - 1};
+    UseWholeSurface(surface);  // the paint area and the picture's scale
     ComparisonGraphs graphs;
     std::vector<Curve> curves;
     for (const MethodComparison& m : c.methods) {

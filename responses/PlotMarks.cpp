@@ -19,12 +19,13 @@ constexpr int DashPeriod = 7;
 
 void DashedLine(Canvas& surface, int x1, int y1, int x2, int y2, Rgb color) {
     const Pen saved = surface.GetPen();
-    surface.SetPen(Pen{color, 1, PenStyle::Solid, PenMode::Copy});
+    const int s = std::max(1, gText.scale);
+    surface.SetPen(Pen{color, s, PenStyle::Solid, PenMode::Copy});
     const int length = std::max(std::abs(x2 - x1), std::abs(y2 - y1));
     const int dx = x2 > x1 ? 1 : (x2 < x1 ? -1 : 0);
     const int dy = y2 > y1 ? 1 : (y2 < y1 ? -1 : 0);
-    for (int start = 0; start < length; start += DashPeriod) {
-        const int stop = std::min(start + DashOn, length);
+    for (int start = 0; start < length; start += DashPeriod * s) {
+        const int stop = std::min(start + DashOn * s, length);
         const int ax = x1 + dx * start;
         const int ay = y1 + dy * start;
         const int bx = x1 + dx * stop;
@@ -39,11 +40,19 @@ void DashedLine(Canvas& surface, int x1, int y1, int x2, int y2, Rgb color) {
 
 void Ring(Canvas& surface, int x, int y, Rgb color) {
     if (!InsidePlot(x, y)) return;
-    // The pixels at distance 2 (and the corners cut): a 5 x 5 ring.
+    // The pixels at distance 2 (and the corners cut): a 5 x 5 ring, each pixel a whole square of
+    // the picture's scale.
     static constexpr int Offsets[12][2] = {{-1, -2}, {0, -2}, {1, -2}, {2, -1}, {2, 0},  {2, 1},
                                            {1, 2},   {0, 2},  {-1, 2}, {-2, 1}, {-2, 0}, {-2, -1}};
+    const int s = std::max(1, gText.scale);
     for (const auto& o : Offsets) {
-        if (InsidePlot(x + o[0], y + o[1])) surface.SetPixel(x + o[0], y + o[1], color);
+        for (int i = 0; i < s; ++i) {
+            for (int j = 0; j < s; ++j) {
+                const int px = x + o[0] * s + i - s / 2;
+                const int py = y + o[1] * s + j - s / 2;
+                if (InsidePlot(px, py)) surface.SetPixel(px, py, color);
+            }
+        }
     }
 }
 
@@ -103,16 +112,17 @@ double NiceStep(double low, double high, int intervals) {
 void LegendColumn(Canvas& surface, int left, int top, const std::vector<LegendItem>& items) {
     const Pen saved = surface.GetPen();
     SetTextLayout(TextLeft, TextCentre, TextRightward);
+    const int s = std::max(1, gText.scale);
     int y = top;
     for (const LegendItem& item : items) {
         surface.SetPen(Pen{item.color, 1, PenStyle::Solid, PenMode::Copy});
-        surface.MoveTo(left, y);
-        surface.LineTo(left + 8, y);
-        surface.MoveTo(left, y + 1);
-        surface.LineTo(left + 8, y + 1);
+        for (int row = 0; row < 2 * s; ++row) {  // a line two pixels thick, times the scale
+            surface.MoveTo(left, y + row);
+            surface.LineTo(left + 8 * s, y + row);
+        }
         SetTextColor(item.color);
-        WriteText(surface, left + 11, y, item.text);
-        y += LegendSpacing;
+        WriteText(surface, left + 11 * s, y, item.text);
+        y += LegendSpacing * s;
     }
     surface.SetPen(saved);
 }

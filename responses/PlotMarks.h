@@ -9,11 +9,13 @@
 
 namespace qor {
 
-// A line of dashes (4 pixels drawn, 3 left) from (x1, y1) to (x2, y2), horizontal or vertical,
-// within the current plot rectangle only (InsidePlot), in `color`; the pen is given back.
+// A line of dashes (4 pixels drawn, 3 left, times the picture's scale gText.scale, as its width)
+// from (x1, y1) to (x2, y2), horizontal or vertical, within the current plot rectangle only
+// (InsidePlot), in `color`; the pen is given back.
 void DashedLine(Canvas& surface, int x1, int y1, int x2, int y2, Rgb color);
 
-// A ring of radius 2 around (x, y) in `color`, when (x, y) lies inside the current plot.
+// A ring of radius 2 (times the picture's scale) around (x, y) in `color`, when (x, y) lies
+// inside the current plot.
 void Ring(Canvas& surface, int x, int y, Rgb color);
 
 // The points (x[i], y[i]) in order, thinned when there are more than 4 per pixel column of a
@@ -33,8 +35,8 @@ struct LegendItem {
     Rgb color;
 };
 
-// The items one under the other from (left, top), LegendSpacing pixels apart, each after a
-// short line of its colour.
+// The items one under the other from (left, top), LegendSpacing pixels apart (times the
+// picture's scale), each after a short line of its colour.
 inline constexpr int LegendSpacing = 12;
 void LegendColumn(Canvas& surface, int left, int top, const std::vector<LegendItem>& items);
 

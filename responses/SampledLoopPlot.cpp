@@ -56,8 +56,9 @@ GraphState Frame(Canvas& surface, const PlotRequest& request, const char* title,
     const double width = (r.relRight - r.relLeft) * surface.Width();
     r.xGrid = 1;
     r.yGrid = 1;
-    r.xStep = NiceStep(r.xMin, r.xMax, std::max(1, static_cast<int>(width / (3 * GridSpacing))));
-    r.yStep = NiceStep(r.yMin, r.yMax, std::max(1, static_cast<int>(height / GridSpacing)));
+    r.xStep =
+        NiceStep(r.xMin, r.xMax, std::max(1, static_cast<int>(width / (3 * GridSpacing * gText.scale))));
+    r.yStep = NiceStep(r.yMin, r.yMax, std::max(1, static_cast<int>(height / (GridSpacing * gText.scale))));
     NewDessine(surface, r, x.data(), y.data(), TypeReal64);
     gPlot.fillBackground = false;
     GraphState graph;
@@ -68,7 +69,7 @@ GraphState Frame(Canvas& surface, const PlotRequest& request, const char* title,
 }  // namespace
 
 SampledLoopGraphs DrawSampledLoopPlot(Canvas& surface, const SampledLoop& loop, const ZoomRequest& zoom) {
-    gText.PaintArea = PaintRect{0, 0, surface.Width() - 1, surface.Height() - 1};
+    UseWholeSurface(surface);  // the paint area and the picture's scale
     SampledLoopGraphs graphs;
     if (loop.t.size() < 2) return graphs;
 
@@ -114,7 +115,7 @@ SampledLoopGraphs DrawSampledLoopPlot(Canvas& surface, const SampledLoop& loop, 
     const double spacing = loop.period * g.xScale;
     for (std::size_t k = 0; k < loop.samples.size(); ++k) {
         const PixelPoint p = DataToPixel(loop.sampleTimes[k], loop.samples[k]);
-        if (spacing >= RingSpacing) {
+        if (spacing >= RingSpacing * gText.scale) {
             Ring(surface, p.x, p.y, Shown(SampleColor));
         } else if (InsidePlot(p.x, p.y)) {
             surface.SetPixel(p.x, p.y, Shown(SampleColor));
