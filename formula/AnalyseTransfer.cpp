@@ -5,6 +5,7 @@
 
 #include "core/FloatFault.h"
 #include "core/Messages.h"
+#include "algebra/DelayedLoop.h"
 #include "core/Text.h"
 #include "formula/TransferTable.h"
 #include "formula/U_qor.h"
@@ -187,12 +188,15 @@ void MarginLines(const LoopAnalysis& a, std::vector<std::string>& lines) {
     lines.push_back("Marge de retard : " + delay);
 }
 
-void StepLines(const StepFigures& s, std::vector<std::string>& lines) {
+void StepLines(const StepFigures& s, bool closedLoop, std::vector<std::string>& lines) {
+    const std::string title = closedLoop ? "R\xE9ponse indicielle de la boucle ferm\xE9"
+                                           "e"
+                                         : "R\xE9ponse indicielle";
     if (!s.finalValue) {
-        lines.push_back("R\xE9ponse indicielle : " + s.note);
+        lines.push_back(title + " : " + s.note);
         return;
     }
-    lines.push_back("R\xE9ponse indicielle :");
+    lines.push_back(title + " :");
     lines.push_back("  Valeur finale : " + Number(*s.finalValue));
     if (!s.overshootPercent) {
         if (!s.note.empty()) lines.push_back("  " + s.note);
@@ -233,6 +237,11 @@ AnalysisOutcome& Refuse(AnalysisOutcome& outcome, std::string message) {
 std::vector<std::string> AnalysisReport(const LoopAnalysis& a) {
     std::vector<std::string> lines;
     lines.push_back(a.kind == DiscreteKind ? "Type : DISCRET" : "Type : CONTINU");
+    if (a.closedLoopFormula) {
+        lines.push_back(
+            "Boucle ferm\xE9"
+            "e BF(L) : les figures sont celles de la boucle L, la r\xE9ponse indicielle celle de L/(1+L)");
+    }
     lines.push_back(a.kind == DiscreteKind ? "P\xE9riode d'\xE9"
                                              "chantillonnage (s) : " +
                                                  Number(a.period)
@@ -245,7 +254,7 @@ std::vector<std::string> AnalysisReport(const LoopAnalysis& a) {
     lines.push_back(GainText(a));
     lines.push_back("Classe : " + FormatInt(a.integrators));
     MarginLines(a, lines);
-    StepLines(a.step, lines);
+    StepLines(a.step, a.closedLoopFormula, lines);
     for (std::string& line : lines) line = CutText(line);
     return lines;
 }
@@ -268,14 +277,16 @@ AnalysisOutcome AnalyseTransfer(std::string_view formula) {
     ClearFloatFaults();
     std::int32_t kind = ContinuousKind;
     Transfer t;
-    std::string diagnostic = CalcTransfert(instructions, kind, t);
+    bool closedLoop = false;
+    std::string diagnostic = EvaluateTransferOrLoop(instructions, kind, t, closedLoop);
     ListFree(instructions);
     if (diagnostic.empty()) diagnostic = FloatFaultMessage();
     if (!diagnostic.empty()) return Refuse(outcome, std::move(diagnostic));
     if (AllZero(t.denominator)) return Refuse(outcome, "D\xE9nominateur nul : analyse impossible");
     if (kind == DiscreteKind) t.delay = 0.0;
 
-    outcome.analysis = AnalyseLoop(t, kind, kind == DiscreteKind ? period : 1.0);
+    outcome.analysis =
+        closedLoop ? AnalyseDelayedClosedLoop(t) : AnalyseLoop(t, kind, kind == DiscreteKind ? period : 1.0);
     ClearFloatFaults();  // infinities met on the way are figures of the report, not faults
     if (!outcome.analysis.rootsComputed) {
         outcome.analysis = LoopAnalysis{};

@@ -42,7 +42,8 @@ LineOutcome ExecuteAssignment(std::string_view rawLine) {
     ClearFloatFaults();
     std::int32_t kind = ContinuousKind;
     Transfer t;
-    outcome.diagnostic = CalcTransfert(instructions, kind, t);
+    bool closedLoop = false;
+    outcome.diagnostic = EvaluateTransferOrLoop(instructions, kind, t, closedLoop);
     ListFree(instructions);
     if (outcome.diagnostic.empty()) outcome.diagnostic = FloatFaultMessage();
     if (!outcome.diagnostic.empty()) return outcome;
@@ -55,6 +56,7 @@ LineOutcome ExecuteAssignment(std::string_view rawLine) {
     if (kind == DiscreteKind) t.delay = 0.0;
     gTable.Transfers[k] = t;
     gTable.Kinds[k].kind = kind;
+    gTable.Kinds[k].closedLoop = closedLoop;  // the slot then keeps the loop L itself
     outcome.ok = true;
     // A sum keeps no delay: the student is told which delays the stored transfer lacks.
     for (std::size_t i = 0; i < dropped.size(); ++i) {
