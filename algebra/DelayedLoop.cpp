@@ -343,6 +343,8 @@ namespace {
 // The steps of the figures' integration, kept until the response has settled.
 class SettlingRecorder final : public LoopStepObserver {
 public:
+    // Settled once within SettledFraction of the final value for `window` s and for the last
+    // quarter of the time integrated.
     SettlingRecorder(double finalValue, double window) : final_(finalValue), window_(window) {}
 
     void Restart() override {
@@ -353,7 +355,7 @@ public:
         steps.push_back(step);
         const double band = SettledFraction * std::fabs(final_);
         if (std::fabs(step.y0 - final_) > band || std::fabs(step.y1 - final_) > band) lastOutside_ = step.t1;
-        if (step.t1 - lastOutside_ >= window_) {
+        if (step.t1 - lastOutside_ >= std::max(window_, 0.25 * step.t1)) {
             settled = true;
             return false;
         }
@@ -448,8 +450,7 @@ std::optional<double> LastExit(const Pieces& p, double band) {
 
 }  // namespace
 
-StepFigures DelayedClosedLoopStepFigures(const Transfer& loop, const std::vector<AnalysedRoot>& zeros,
-                                         const std::vector<AnalysedRoot>& poles) {
+StepFigures DelayedClosedLoopStepFigures(const Transfer& loop) {
     StepFigures step;
     const DelayedLoop delayed(loop, LoopStep);
     if (!delayed.Realised()) {
@@ -467,17 +468,10 @@ StepFigures DelayedClosedLoopStepFigures(const Transfer& loop, const std::vector
     step.finalValue = finalValue;
     if (finalValue == 0.0) return step;
 
-    // The response has settled once it stays at its final value for a few delays and a few of
-    // the loop's own time constants.
-    double slowest = Infinity;
-    for (const auto* roots : {&zeros, &poles}) {
-        for (const AnalysedRoot& r : *roots) {
-            if (r.naturalPulsation && *r.naturalPulsation > 0.0)
-                slowest = std::min(slowest, *r.naturalPulsation);
-        }
-    }
+    // The response has settled once it stays at its final value for a few delays (and a quarter
+    // of the time integrated, so that no slow mode is cut short).
     const double tau = delayed.Delay();
-    const double window = 4.0 * tau + (std::isfinite(slowest) ? 4.0 / slowest : 0.0);
+    const double window = 4.0 * tau;
     SettlingRecorder recorder(finalValue, window);
     const LoopRun run = delayed.Run(Infinity, tau, SmallestStepFraction * tau, recorder);
     if (run == LoopRun::StepTooSmall || run == LoopRun::Overflow || recorder.steps.size() < 2) {
@@ -540,7 +534,7 @@ LoopAnalysis AnalyseDelayedClosedLoop(const Transfer& loop) {
             "sans valeur finale (boucle ferm\xE9"
             "e \xE0 la limite de stabilit\xE9)";
     } else {
-        a.step = DelayedClosedLoopStepFigures(loop, a.zeros, a.poles);
+        a.step = DelayedClosedLoopStepFigures(loop);
         if (a.step.finalValue && *a.step.finalValue == 0.0 && a.step.note.empty()) {
             a.step.note =
                 "Valeur finale nulle : ni temps de mont\xE9"

@@ -102,13 +102,11 @@ struct HermiteValue {
 // The step figures of L/(1 + L) for L = N/D·e^(-τp), τ > 0, N/D proper, whose closed loop is
 // stable (the caller knows it from the Nyquist criterion): final value N(0)/(D(0) + N(0)) (1 with
 // an integrator), from the integration above to the horizon where the response has stayed within
-// 1e-9 of its final value for 4τ + 4/ω (ω the slowest natural pulsation of N and D, 0 ignored),
-// each figure refined on the interpolant by Brent's method, a jump (a loop with a direct term)
-// taken at its time. `poles` are L's, for that time scale. A response that does not settle within
-// 500,000 steps leaves the figures not reached then absent.
-[[nodiscard]] StepFigures DelayedClosedLoopStepFigures(const Transfer& loop,
-                                                       const std::vector<AnalysedRoot>& zeros,
-                                                       const std::vector<AnalysedRoot>& poles);
+// 1e-9 of its final value for 4τ and for the last quarter of the time integrated, each figure
+// refined on the interpolant by Brent's method, a jump (a loop with a direct term) taken at its
+// time. A response that does not settle within 500,000 steps leaves the figures not reached then
+// absent.
+[[nodiscard]] StepFigures DelayedClosedLoopStepFigures(const Transfer& loop);
 
 // The analysis of the closed loop L/(1 + L) of a continuous loop L with a delay τ > 0: AnalyseLoop
 // of L (its zeros, poles, margins, and the closed loop's stability from the Nyquist criterion of

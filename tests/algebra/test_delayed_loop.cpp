@@ -186,7 +186,7 @@ TEST_F(DelayedLoopTest, ShortRunsAndTheSmallestStep) {
 TEST_F(DelayedLoopTest, StepFiguresOfTheClosedLoop) {
     // e^(-0.5p)/(p+1): final value 0.5, peak near 0.5455 about t = 1.62.
     const Transfer loop = Tf({1}, {1, 1}, 0.5);
-    const StepFigures f = DelayedClosedLoopStepFigures(loop, {}, {});
+    const StepFigures f = DelayedClosedLoopStepFigures(loop);
     ASSERT_TRUE(f.finalValue);
     EXPECT_EQ(*f.finalValue, 0.5);
     const auto y = [](double t) { return test::FirstOrderLoopStep(1, 1, 0.5, t); };
@@ -205,7 +205,7 @@ TEST_F(DelayedLoopTest, StepFiguresOfTheClosedLoop) {
     EXPECT_GT(f.horizon, *f.settlingTime2);
 
     // 0.5·e^(-0.3p): the staircase 0.5, 0.25, 0.375, ... on 1/3, jumps at multiples of 0.3 s.
-    const StepFigures g = DelayedClosedLoopStepFigures(Tf({0.5}, {1}, 0.3), {}, {});
+    const StepFigures g = DelayedClosedLoopStepFigures(Tf({0.5}, {1}, 0.3));
     ASSERT_TRUE(g.finalValue && g.peakValue && g.riseTime && g.settlingTime2 && g.settlingTime5);
     EXPECT_NEAR(*g.finalValue, 1.0 / 3, 1e-15);
     EXPECT_NEAR(*g.peakValue, 0.5, 1e-12);
@@ -216,8 +216,8 @@ TEST_F(DelayedLoopTest, StepFiguresOfTheClosedLoop) {
     EXPECT_NEAR(*g.settlingTime5, 1.5, 1e-12);  // 0.34375 within 5 %, 0.3125 not
 
     // A zero at the origin closes on 0; an improper loop has no step response.
-    EXPECT_EQ(DelayedClosedLoopStepFigures(Tf({0, 1}, {1, 1}, 0.5), {}, {}).finalValue, 0.0);
-    EXPECT_EQ(DelayedClosedLoopStepFigures(Tf({0, 0, 1}, {1, 1}, 0.5), {}, {}).note,
+    EXPECT_EQ(DelayedClosedLoopStepFigures(Tf({0, 1}, {1, 1}, 0.5)).finalValue, 0.0);
+    EXPECT_EQ(DelayedClosedLoopStepFigures(Tf({0, 0, 1}, {1, 1}, 0.5)).note,
               "impossible, transfert impropre : la sortie contient des impulsions de Dirac");
 }
 
