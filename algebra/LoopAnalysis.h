@@ -114,6 +114,10 @@ struct LoopAnalysis {
     ClosedLoopFigures closedLoop;
     NyquistFigures nyquist;
     StepFigures step;
+    // The analysed formula is the closed loop BF(L) of a delayed loop (AnalyseDelayedClosedLoop):
+    // every figure above is the loop L's, its closed loop being the formula, but `step`, which
+    // is the step response of L/(1 + L).
+    bool closedLoopFormula = false;
 };
 
 // Analyses N/D·e^(-delay·p) (ContinuousKind, and any other kind) or N(z^-1)/D(z^-1) with sampling

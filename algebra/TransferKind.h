@@ -30,10 +30,14 @@ inline constexpr std::int32_t TransformMatchedPoleZero = 8;  // poles and zeros 
 
 // kind: a kind code. transformation: the conversion method code, preselected by the conversion
 // dialog. period: sampling period in seconds, meaningful for discrete transfers.
+// closedLoop: the slot is the unity negative feedback loop L/(1 + L) of the continuous transfer
+// it holds, L = N/D·e^(-delay·p) with a delay that is not 0 (BF of a delayed loop): the slot
+// keeps L, since the closed loop has no rational form. Never set for any other slot.
 struct TransferKind {
     std::int32_t kind = ContinuousKind;
     std::int32_t transformation = TransformBilinear;
     double period = 1.0;
+    bool closedLoop = false;
 };
 
 }  // namespace qor

@@ -13,6 +13,10 @@ namespace {
 
 constexpr double MinPeriod = 1e-9;  // s
 constexpr double MaxPeriod = 1e9;   // s
+// Why a closed loop of a delayed loop (BF) cannot be converted, under the refusal.
+constexpr const char* ClosedLoopReason =
+    "\nBoucle ferm\xE9"
+    "e avec retard (BF) : pas de forme rationnelle";
 
 // The methods whose pulsation field is read.
 bool UsesPulsation(int code) {
@@ -60,8 +64,9 @@ std::string OpenConversionDialog(std::string_view name, ConversionDialog& dialog
         return message;
     }
     const std::optional<ConversionChoices> choices = FillConversionChoices(gTable.Kinds[k], name);
-    if (!choices) {
+    if (!choices || gTable.Kinds[k].closedLoop) {
         std::string message = "CONVERSION DE " + std::string(name) + " IMPOSSIBLE";
+        if (choices) message += ClosedLoopReason;
         ShowError(message);
         return message;
     }
@@ -94,6 +99,11 @@ std::string ButtAppliqueTransformClick(ConversionDialog& dialog) {
     ClearFloatFaults();
     Transfer transfer = gTable.Transfers[dialog.slot];
     TransferKind kind = gTable.Kinds[dialog.slot];
+    if (kind.closedLoop) {
+        std::string message = "IMPOSSIBLE D'APPLIQUER LA TRANSFORMATION" + std::string(ClosedLoopReason);
+        ShowError(message);
+        return message;
+    }
 
     int code = 0;
     const std::string choice = CutText(dialog.choiceText);

@@ -44,7 +44,9 @@ struct ConversionDialog {
 // The inspector's opening of the dialog for the transfer named exactly `name`: the slot, the
 // choices and the preselected text. Shows and returns "LA FCT DE TRANSFERT " + name + " N'EST
 // PAS DEFINIE" when no transfer has that name, "CONVERSION DE " + name + " IMPOSSIBLE" when its
-// kind is neither continuous nor discrete (the dialog is then left as it was); empty on success.
+// kind is neither continuous nor discrete, the same followed by "\nBoucle ferm\xE9" "e avec retard
+// (BF) : pas de forme rationnelle" for a closed loop (the dialog is then left as it was); empty
+// on success.
 std::string OpenConversionDialog(std::string_view name, ConversionDialog& dialog);
 
 // FormShow: the title becomes "TRANSFORMATION CONTINU -> DISCRET" (the pulsation field offered)
@@ -53,7 +55,8 @@ std::string OpenConversionDialog(std::string_view name, ConversionDialog& dialog
 // shows and returns "TYPE DE TRANSFERT INCONNU" (the dialog then closes); empty otherwise.
 std::string ConversionFormShow(ConversionDialog& dialog);
 
-// ButtAppliqueTransformClick, on copies of the slot's transfer and kind:
+// ButtAppliqueTransformClick, on copies of the slot's transfer and kind (a closed loop is refused
+// first with "IMPOSSIBLE D'APPLIQUER LA TRANSFORMATION" and the closed loop's reason above):
 // 1. code := the position of the last item equal to the combo text, else "TRANSFORMATION
 //    INCONNUE";
 // 2. the period text must read whole as a real ("." as decimal point), else "PERIODE

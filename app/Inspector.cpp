@@ -29,6 +29,14 @@ void EditDegree(std::string_view name, Polynomial& p) {
     p.degree = degree;
 }
 
+// A closed loop whose delay became 0 is rational: the slot becomes N/(D + N), as BF gives it.
+void CloseLoopWithoutDelay(Transfer& loop, TransferKind& kind) {
+    Polynomial sum;
+    if (!PolyAdd(loop.denominator, loop.numerator, sum).empty()) return;
+    loop.denominator = sum;
+    kind.closedLoop = false;
+}
+
 void EditCoefficient(const std::string& name, double& coefficient) {
     EnterBoundedReal(name, EntryDigits, NoDecimals, MaxCoefficient, -MaxCoefficient, coefficient);
 }
@@ -102,6 +110,7 @@ InspectorEditOutcome ListCoeffsTransfertDblClick(int line, std::string_view comb
         } else if (line == 2) {
             if (continuous) {
                 EnterBoundedReal("RETARD (S):", EntryDigits, NoDecimals, MaxDelay, 0.0, transfer.delay);
+                if (kind.closedLoop && transfer.delay == 0.0) CloseLoopWithoutDelay(transfer, kind);
             } else {
                 EnterBoundedReal(" Periode d'echantillonnage (S):", EntryDigits, NoDecimals, MaxPeriod,
                                  MinPeriod, kind.period);

@@ -64,7 +64,9 @@ struct InspectorEditOutcome {
 //   line 1                the conversion dialog is prepared (OpenConversionDialog) and returned, or
 //                         "CONVERSION DE " + name + " IMPOSSIBLE";
 //   line 2                the delay, 0..1000000 s (continuous), or the sampling period,
-//                         1e-9..1000000 s (discrete);
+//                         1e-9..1000000 s (discrete); the delay of a closed loop is that of
+//                         its loop L, and a closed loop given the delay 0 becomes the
+//                         transfer N/(D + N);
 //   line 3                the numerator's degree, 0..50;
 //   line dn + 5           the denominator's degree, 0..50;
 //   lines 4 .. dn + 4     numerator coefficients 0..dn, -1e10..1e10;

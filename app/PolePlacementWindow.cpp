@@ -70,6 +70,11 @@ PlacementOutcome DeterminerCRRfSSfparplacementdepoles1Click(const PlacementScrip
         }
     }
     for (std::size_t i = 0; i < DesignNames.size(); ++i) {
+        if (gTable.Kinds[slot[i]].closedLoop) {
+            return Refuse(outcome, std::string(Impossible) + DesignNames[i] +
+                                       " est une boucle ferm\xE9"
+                                       "e avec retard (BF), sans forme rationnelle");
+        }
         if (!IsPolynomial(gTable.Transfers[slot[i]])) {
             return Refuse(outcome, std::string(Impossible) + DesignNames[i] + " NON POLYNOMIAL");
         }

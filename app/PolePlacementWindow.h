@@ -51,7 +51,9 @@ struct PlacementOutcome {
 //  1. runs MemoPlacementDePoles: "Erreur Ligne n\xA6" + the failing 1-based line;
 //  2. "Placement de poles impossible : " + name + " NON DEFINI" for the first of A, B, RF, SF,
 //     DBF that is not in the table;
-//  3. the same prefix + name + " NON POLYNOMIAL" for the first that is not a polynomial;
+//  3. for the first of them that is a closed loop or not a polynomial, the same prefix + name +
+//     " est une boucle ferm\xE9" "e avec retard (BF), sans forme rationnelle", or + name + " NON
+//     POLYNOMIAL";
 //  4. one kind c for the five (an unknown kind -1 and a constant take c in the table), else
 //     "Melange Transfert Continus et Discrets";
 //  5. "Le degre de B doit etre <= au degre de A";

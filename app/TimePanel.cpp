@@ -70,7 +70,9 @@ TimeOutcome OKTempClick(const TimeRequest& request) {
         const std::size_t slot = CurveSlot(b);
         std::int32_t kind = ContinuousKind;
         Transfer transfer;
-        if (std::string failure = CalcTransfert(lists[slot], kind, transfer); !failure.empty()) {
+        bool closedLoop = false;
+        if (std::string failure = EvaluateTransferOrLoop(lists[slot], kind, transfer, closedLoop);
+            !failure.empty()) {
             if (lineCount > 1) failure = " Courbe n\xB0" + FormatInt(b) + ":" + failure;
             return finish(CutText(failure));
         }
@@ -91,6 +93,10 @@ TimeOutcome OKTempClick(const TimeRequest& request) {
             results.counts[slot] = n;
             success =
                 SimuleTransfert(transfer, results.counts[slot], inputTypes.Get(), te, results.curves[slot]);
+        } else if (closedLoop) {  // the delay stays inside the loop
+            results.counts[slot] = MaxPoints;
+            success = SimulateClosedLoop(transfer, results.counts[slot], inputTypes.Get(), 0.0, duration,
+                                         results.curves[slot], &stepTooLarge);
         } else {
             results.counts[slot] = MaxPoints;
             success = SimulateContinuous(transfer, results.counts[slot], inputTypes.Get(), 0.0, duration,

@@ -40,8 +40,9 @@ struct TimeOutcome {
 // lines differ in kind. Then the response type (index 0..2, else "Type de Reponse INCONNU"), the
 // duration ("Temps n'est pas une valeur numerique"; clamped to 1e-8..1e9 s, rewritten with 10
 // digits), and each line's transfer (CalcTransfert) simulated into gTimeResults: continuous
-// lines over the duration with up to 5000 points, discrete lines for round(duration/Te) samples
-// (at least 1, at most 5000). A line that cannot be simulated stops the command with
+// lines over the duration with up to 5000 points (a line whose value is a closed loop with a
+// delay, see EvaluateTransferOrLoop, through SimulateClosedLoop), discrete lines for
+// round(duration/Te) samples (at least 1, at most 5000). A line that cannot be simulated stops the command with
 // "Simulation transfert n° " + line + " impossible, la sortie contient des impulsions de Dirac",
 // or, when the smallest step of a continuous line cannot hold the accuracy, "Simulation
 // transfert n° " + line + " impossible, le pas minimal (duree / 2E7) est trop grand pour la

@@ -9,6 +9,7 @@
 #include "algebra/Transformations.h"
 #include "core/WideVectors.h"
 #include "bench/BenchData.h"
+#include "formula/Script.h"
 #include "formula/TransferTable.h"
 #include "responses/CurveCsv.h"
 #include "responses/FrequencyCurves.h"
@@ -102,6 +103,29 @@ void BM_TimeCommandStep(benchmark::State& state) {
     gCompilation.StrictKinds = false;
 }
 BENCHMARK(BM_TimeCommandStep)->Unit(benchmark::kMicrosecond);
+
+// The closed loop of e^(-0.5p)/(p+1), stored as H = BF(G), its step response over 20 s through
+// the time command: the delay inside the loop. Its goal is BM_TimeCommandStep's time times 5.
+void BM_ClosedLoopDelayStep(benchmark::State& state) {
+    InitTransferTable();
+    Require(ExecuteScript({"G=1/(p+1)"}).failedLine == 0, "the plant");
+    gTable.Transfers[1].delay = 0.5;
+    Require(ExecuteScript({"H=BF(G)"}).failedLine == 0 && gTable.Kinds[2].closedLoop, "the closed loop");
+    TimeRequest request;
+    request.lines = {"H"};
+    request.typeIndex = 1;  // step
+    request.durationText = "20";
+    for (auto _ : state) {
+        const TimeOutcome outcome = OKTempClick(request);
+        benchmark::DoNotOptimize(gTimeResults.counts[0]);
+        Require(outcome.message.empty(), "the time command");
+    }
+    state.counters["points"] = gTimeResults.counts[0];
+    FreeAll();
+    ReleaseTransferTable();
+    gCompilation.StrictKinds = false;
+}
+BENCHMARK(BM_ClosedLoopDelayStep)->Unit(benchmark::kMicrosecond);
 
 void BM_DiscreteStep(benchmark::State& state) {
     Transfer t = bench::ReadTransfer("tf10.txt");

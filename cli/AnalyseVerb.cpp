@@ -99,6 +99,7 @@ void WriteJson(const LoopAnalysis& a, std::ostream& out) {
         << ", \"encirclements\": " << OptionalInt(n.encirclements)
         << ", \"closed_loop_unstable_poles\": " << OptionalInt(n.closedLoopUnstablePoles) << "}";
     const StepFigures& s = a.step;
+    out << ",\n \"closed_loop_formula\": " << (a.closedLoopFormula ? "true" : "false");
     out << ",\n \"step\": {\"final_value\": " << OptionalReal(s.finalValue)
         << ", \"rise_time\": " << OptionalReal(s.riseTime)
         << ", \"rise_start_time\": " << OptionalReal(s.riseStartTime)

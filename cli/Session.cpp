@@ -197,7 +197,10 @@ void PrintJson(std::ostream& out) {
             << ", \"kind\": " << kind.kind << ", \"transformation\": " << kind.transformation
             << ", \"period\": " << JsonReal(kind.period) << ", \"delay\": " << JsonReal(t.delay)
             << ", \"num\": " << JsonCoefficients(t.numerator)
-            << ", \"den\": " << JsonCoefficients(t.denominator) << '}';
+            << ", \"den\": " << JsonCoefficients(t.denominator);
+        // A closed loop: num, den and delay are those of its loop L.
+        if (kind.closedLoop) out << ", \"closed_loop\": true";
+        out << '}';
     }
     out << (gTable.Count > 0 ? "\n]\n" : "]\n");
 }

@@ -64,7 +64,9 @@ int FinishSession(const Session& session, CliIo& io, int status);
 // infinities or NaN, which are written null.
 [[nodiscard]] std::string JsonReal(double x);
 
-// Text output of the table.
+// Text output of the table: the inspector's lines of each transfer, or one JSON array of
+// {name, kind, transformation, period, delay, num, den}, with "closed_loop": true after them for a
+// closed loop (whose num, den and delay are then those of its loop L).
 void PrintShow(std::ostream& out);
 void PrintJson(std::ostream& out);
 

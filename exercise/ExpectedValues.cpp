@@ -101,8 +101,12 @@ public:
         Analysed& entry = at->second;
         if (added) {
             QuietMessages quiet;
-            if (transfer.steps.empty()) {
-                AnalysisOutcome outcome = AnalyseTransfer(transfer.formula);
+            // BF of a formula is the formula language's own, so that the closed loop of a delayed
+            // loop is analysed whole (its stability by the Nyquist criterion, its step simulated).
+            const bool closedLoopOnly = transfer.steps.size() == 1 && transfer.steps.front().closeLoop;
+            if (transfer.steps.empty() || closedLoopOnly) {
+                AnalysisOutcome outcome =
+                    AnalyseTransfer(closedLoopOnly ? "BF(" + transfer.formula + ")" : transfer.formula);
                 entry.reason = std::move(outcome.message);
                 entry.analysis = std::move(outcome.analysis);
             } else {

@@ -5,6 +5,7 @@
 
 #include "core/FloatFault.h"
 #include "core/Messages.h"
+#include "algebra/DelayedLoop.h"
 #include "core/Text.h"
 #include "formula/FormulaTransfer.h"
 #include "formula/TransferTable.h"
@@ -201,12 +202,15 @@ void MarginLines(const LoopAnalysis& a, std::vector<std::string>& lines) {
 
 }  // namespace
 
-void StepLines(const StepFigures& s, std::vector<std::string>& lines) {
+void StepLines(const StepFigures& s, bool closedLoop, std::vector<std::string>& lines) {
+    const std::string title = closedLoop ? "R\xE9ponse indicielle de la boucle ferm\xE9"
+                                           "e"
+                                         : "R\xE9ponse indicielle";
     if (!s.finalValue) {
-        lines.push_back("R\xE9ponse indicielle : " + s.note);
+        lines.push_back(title + " : " + s.note);
         return;
     }
-    lines.push_back("R\xE9ponse indicielle :");
+    lines.push_back(title + " :");
     lines.push_back("  Valeur finale : " + Number(*s.finalValue));
     if (!s.overshootPercent) {
         if (!s.note.empty()) lines.push_back("  " + s.note);
@@ -249,6 +253,11 @@ AnalysisOutcome& Refuse(AnalysisOutcome& outcome, std::string message) {
 std::vector<std::string> AnalysisReport(const LoopAnalysis& a) {
     std::vector<std::string> lines;
     lines.push_back(a.kind == DiscreteKind ? "Type : DISCRET" : "Type : CONTINU");
+    if (a.closedLoopFormula) {
+        lines.push_back(
+            "Boucle ferm\xE9"
+            "e BF(L) : les figures sont celles de la boucle L, la r\xE9ponse indicielle celle de L/(1+L)");
+    }
     lines.push_back(a.kind == DiscreteKind ? "P\xE9riode d'\xE9"
                                              "chantillonnage (s) : " +
                                                  Number(a.period)
@@ -261,19 +270,20 @@ std::vector<std::string> AnalysisReport(const LoopAnalysis& a) {
     lines.push_back(GainText(a));
     lines.push_back("Classe : " + FormatInt(a.integrators));
     MarginLines(a, lines);
-    StepLines(a.step, lines);
+    StepLines(a.step, a.closedLoopFormula, lines);
     for (std::string& line : lines) line = CutText(line);
     return lines;
 }
 
 AnalysisOutcome AnalyseTransfer(std::string_view formula) {
     AnalysisOutcome outcome;
-    FormulaTransfer compiled = CompileFormulaTransfer(formula);
+    FormulaTransfer compiled = CompileFormulaTransfer(formula, AcceptedLoops::Delayed);
     if (!compiled.message.empty()) return Refuse(outcome, std::move(compiled.message));
     const Transfer& t = compiled.transfer;
     if (AllZero(t.denominator)) return Refuse(outcome, "D\xE9nominateur nul : analyse impossible");
 
-    outcome.analysis = AnalyseLoop(t, compiled.kind, compiled.period);
+    outcome.analysis =
+        compiled.closedLoop ? AnalyseDelayedClosedLoop(t) : AnalyseLoop(t, compiled.kind, compiled.period);
     ClearFloatFaults();  // infinities met on the way are figures of the report, not faults
     if (!outcome.analysis.rootsComputed) {
         outcome.analysis = LoopAnalysis{};

@@ -21,7 +21,9 @@ struct AnalysisOutcome {
 // removed, upper-cased; names of the table, P, Z, PI), with StrictKinds set for the compilation (and
 // then restored) so that kinds and periods may not be mixed, and evaluates it with
 // CalcTransfert. A discrete result takes the common period of the discrete transfers it uses
-// (1 s for z alone) and no delay. Then AnalyseLoop and the report. Failures, shown and returned:
+// (1 s for z alone) and no delay. Then AnalyseLoop and the report; a formula whose value is the
+// closed loop of a delayed loop L (EvaluateTransferOrLoop) goes through AnalyseDelayedClosedLoop,
+// the figures of L with the step response of the closed loop. Failures, shown and returned:
 // the compilation message (" Erreur De syntaxe" followed by "\nNom inconnu : " and the name when
 // the formula names an unknown transfer), CalcTransfert's diagnostic, a floating-point fault met
 // while evaluating, "D\xE9nominateur nul : analyse impossible", "P\xF4les ou z\xE9ros impossibles
@@ -41,7 +43,7 @@ void RootLines(const char* title, const std::vector<AnalysedRoot>& roots, int ki
                std::vector<std::string>& lines);
 
 // The report's lines of the step figures, from "R\xE9ponse indicielle".
-void StepLines(const StepFigures& s, std::vector<std::string>& lines);
+void StepLines(const StepFigures& s, bool closedLoop, std::vector<std::string>& lines);
 
 // The report of an analysis in French, numbers at 7 significant digits; a figure that does not
 // exist reads "infini" (a margin without crossing, an infinite gain) or is said in words, and a
@@ -49,7 +51,9 @@ void StepLines(const StepFigures& s, std::vector<std::string>& lines);
 // the closed loop under unity negative feedback: "Boucle ferm\xE9e : stable", "instable (N p\xF4les
 // instables)", "\xE0 la limite"; the delay margin only for a stable closed loop ("Marge de retard :
 // aucune (boucle ferm\xE9e instable)" otherwise). A step figure not reached within the horizon
-// reads "non atteint avant T s".
+// reads "non atteint avant T s". For the closed loop of a delayed loop, a second line says
+// "Boucle ferm\xE9" "e BF(L) : les figures sont celles de la boucle L, la r\xE9ponse indicielle
+// celle de L/(1+L)" and the step figures are titled "R\xE9ponse indicielle de la boucle ferm\xE9" "e".
 [[nodiscard]] std::vector<std::string> AnalysisReport(const LoopAnalysis& a);
 
 }  // namespace qor

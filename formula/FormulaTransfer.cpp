@@ -12,7 +12,7 @@
 
 namespace qor {
 
-FormulaTransfer CompileFormulaTransfer(std::string_view formula) {
+FormulaTransfer CompileFormulaTransfer(std::string_view formula, AcceptedLoops loops) {
     FormulaTransfer out;
     // A longer formula would be compiled cut, as another one.
     if (std::string refusal = FormulaLengthRefusal(formula); !refusal.empty()) {
@@ -50,7 +50,9 @@ FormulaTransfer CompileFormulaTransfer(std::string_view formula) {
             }
         }
         ClearFloatFaults();
-        out.message = CalcTransfert(instructions.Get(), kind, t);
+        out.message = loops == AcceptedLoops::Delayed
+                          ? EvaluateTransferOrLoop(instructions.Get(), kind, t, out.closedLoop)
+                          : CalcTransfert(instructions.Get(), kind, t);
     }
     if (out.message.empty()) out.message = FloatFaultMessage();
     if (!out.message.empty()) return out;

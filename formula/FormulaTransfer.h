@@ -12,6 +12,10 @@
 
 namespace qor {
 
+// Whether a formula may stand for a closed loop kept whole (BF of a delayed loop, or a stored one):
+// the analysis takes it, the commands that need a rational transfer refuse it.
+enum class AcceptedLoops { None, Delayed };
+
 struct FormulaTransfer {
     std::string message;  // the failure, not shown; empty on success
     Transfer transfer;    // meaningful on success; a discrete result has no delay
@@ -21,6 +25,9 @@ struct FormulaTransfer {
     // Whether that period is the formula's own: it uses a stored discrete transfer. A discrete
     // formula of z alone has none (its 1 s is the compilation's default).
     bool ownPeriod = false;
+    // With AcceptedLoops::Delayed: the formula is a closed loop kept whole, `transfer` being its
+    // loop L with its delay (EvaluateTransferOrLoop).
+    bool closedLoop = false;
 };
 
 // Refuses a formula of more than 255 characters ("Formule trop longue (255 caract\xE8res au
@@ -31,6 +38,8 @@ struct FormulaTransfer {
 // inconnu : " and the name when the formula names an unknown transfer), CalcTransfert's
 // diagnostic, a floating-point fault met while evaluating. An all-zero denominator is left to the
 // caller, whose refusal names its command. Reads the table without changing it; shows nothing.
-[[nodiscard]] FormulaTransfer CompileFormulaTransfer(std::string_view formula);
+// A closed loop kept whole is refused as CalcTransfert refuses it unless `loops` accepts it.
+[[nodiscard]] FormulaTransfer CompileFormulaTransfer(std::string_view formula,
+                                                     AcceptedLoops loops = AcceptedLoops::None);
 
 }  // namespace qor

@@ -113,6 +113,15 @@ Operand Temp(int n) {
     return Operand{KindTemp, n, 0.0};
 }
 
+// The "(" at `open` follows the word BF of the function BF(...): at the start of the text or
+// after an operator or another "(". A transfer may still be named BF; only "BF(" is the call.
+bool OpensClosedLoop(const std::string& text, std::size_t open) {
+    if (open < 2 || text.compare(open - 2, 2, "BF") != 0) return false;
+    if (open == 2) return true;
+    const char before = text[open - 3];
+    return IsOperator(before) || before == '(';
+}
+
 }  // namespace
 
 std::string NthOperand(std::string_view text, int k) {
@@ -270,9 +279,18 @@ std::string ParseGroups(std::string text, const NameList& names, NameList& tempo
         if (std::string m = ParseFlat(inner, names, temporaries, counter, instructions); !m.empty()) {
             return m;
         }
+        const bool closedLoop = OpensClosedLoop(text, text.rfind('('));
+        if (closedLoop) {
+            Instruction loop;
+            loop.opcode = OpClosedLoop;
+            loop.result = counter;
+            SetOperand1(loop, Temp(counter));
+            ListAppend(instructions, loop);
+        }
         const std::string name = TempName(counter);
         ++counter;
-        const std::string replaced = ReplaceText(text, "(" + group + ")", name, "w");
+        const std::string call = std::string(closedLoop ? "BF(" : "(") + group + ")";
+        const std::string replaced = ReplaceText(text, call, name, "w");
         if (replaced == text) return MsgMissingOperator;
         text = replaced;
         ListAppend(temporaries, name);

@@ -17,6 +17,9 @@ enum Opcode : std::uint8_t {
     OpAdd = 3,
     OpSub = 4,
     OpNeg = 5,  // result := -operand 1
+    // result := operand 1 / (1 + operand 1): BF(...), the unity negative feedback loop of the
+    // value of its group.
+    OpClosedLoop = 6,
 };
 
 // Operand kinds. The parser produces KindTemp, KindName and KindNumber; compilation turns every
@@ -54,6 +57,9 @@ using InstructionList = List<Instruction>;
 // After a failure the list must not be used; the caller frees it.
 // Parenthesised groups go first, innermost and rightmost first; "*" and "/" bind before "+" and
 // "-", both associating to the left; a leading sign applies to the first term of its group.
+// A group that follows the word BF (at the start or after "+", "-", "*", "/" or "(") is the
+// function BF: its value, then OpClosedLoop on it into the same temporary, and "BF(" + group +
+// ")" stands for that temporary. Any other word glued to a group is refused as above.
 [[nodiscard]] std::string ParseFormula(std::string_view text, const NameList& names,
                                        InstructionList& instructions, int maxMessageLength);
 

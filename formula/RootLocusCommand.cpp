@@ -119,7 +119,7 @@ std::vector<std::string> LocusGainReport(const RootLocusFigures& f, const LocusG
         "e",
         g.poles, f.kind, true, lines);
     if (g.closedLoop) {
-        StepLines(g.step, lines);
+        StepLines(g.step, true, lines);  // the closed loop's at that gain
     } else {
         lines.push_back("R\xE9ponse indicielle : impossible, d\xE9nominateur nul");
     }

@@ -35,6 +35,7 @@ LineOutcome ExecuteAssignment(std::string_view rawLine) {
     std::int32_t kind = ContinuousKind;
     Transfer t;
     std::vector<DroppedDelay> dropped;
+    bool closedLoop = false;
     {
         // The compiled formula, released once evaluated.
         OwnedList<Instruction> instructions;
@@ -44,7 +45,7 @@ LineOutcome ExecuteAssignment(std::string_view rawLine) {
         }
         dropped = DroppedDelays(instructions.Get());
         ClearFloatFaults();
-        outcome.diagnostic = CalcTransfert(instructions.Get(), kind, t);
+        outcome.diagnostic = EvaluateTransferOrLoop(instructions.Get(), kind, t, closedLoop);
     }
     if (outcome.diagnostic.empty()) outcome.diagnostic = FloatFaultMessage();
     if (!outcome.diagnostic.empty()) return outcome;
@@ -57,6 +58,7 @@ LineOutcome ExecuteAssignment(std::string_view rawLine) {
     if (kind == DiscreteKind) t.delay = 0.0;
     gTable.Transfers[k] = t;
     gTable.Kinds[k].kind = kind;
+    gTable.Kinds[k].closedLoop = closedLoop;  // the slot then keeps the loop L itself
     outcome.ok = true;
     // A sum keeps no delay: the student is told which delays the stored transfer lacks.
     for (std::size_t i = 0; i < dropped.size(); ++i) {

@@ -32,7 +32,8 @@ struct LineOutcome {
 // before the first "=" (an identifier that is not P, Z, W or PI; a new name needs a free slot),
 // formula after it. On success the slot is written (Transfers[k], Kinds[k].kind, delay 0 for a
 // discrete result; transformation and period stay) and a new name is appended; on failure
-// nothing changes.
+// nothing changes. A formula whose value is the closed loop of a delayed loop L (BF(L), see
+// EvaluateTransferOrLoop) stores L with Kinds[k].closedLoop set; any other clears it.
 [[nodiscard]] LineOutcome ExecuteAssignment(std::string_view line);
 
 struct ScriptOutcome {

@@ -11,6 +11,13 @@
 namespace qor {
 namespace {
 
+constexpr const char* MsgClosedLoopNotRational =
+    "BF d'une boucle avec retard : la boucle ferm\xE9"
+    "e n'a pas de forme rationnelle, elle doit \xEAtre seule dans la formule (les courbes "
+    "fr\xE9quentielles la calculent partout)";
+constexpr const char* MsgClosedLoopAdvance =
+    "BF d'une boucle \xE0 retard n\xE9gatif (une avance) : boucle ferm\xE9"
+    "e non causale";
 constexpr const char* MsgMixedKinds = "Melange entre transferts discrets et continus ";
 constexpr const char* MsgMixedPeriods =
     "Transferts discrets de P\xE9riodes d'\xE9"
@@ -184,7 +191,8 @@ std::string FirstUnknownName(std::string_view formula) {
         if (end > i) {
             std::string word = text.substr(i, end - i);
             const char first = word[0];
-            if (((first >= 'A' && first <= 'Z') || first == '_') && !known(word)) return word;
+            const bool call = word == "BF" && end < text.size() && text[end] == '(';
+            if (((first >= 'A' && first <= 'Z') || first == '_') && !call && !known(word)) return word;
         }
         i = end + 1;
     }
@@ -197,12 +205,24 @@ std::string WithUnknownName(std::string message, std::string_view formula) {
     return name.empty() ? message : message + "\nNom inconnu : " + name;
 }
 
-std::string CalcTransfert(const InstructionList& instructions, std::int32_t& kind, Transfer& result) {
+namespace {
+
+// Evaluates the list; `loop` tells that the value is the closed loop of the delayed transfer
+// `result`. Every instruction that would need a closed loop's rational form is refused.
+std::string Evaluate(const InstructionList& instructions, std::int32_t& kind, Transfer& result, bool& loop) {
     constexpr int TempCount = 50;
     std::int32_t decided = UnknownKind;
     Transfer r = UnitTransfer();
+    bool rLoop = false;
     const OwnedVector<Transfer> temps(1, TempCount);
+    bool loops[TempCount + 1] = {};
     std::string failure;
+    // A stored closed loop, or a temporary that holds one.
+    const auto isLoop = [&loops](std::int32_t operandKind, std::int32_t index) {
+        if (operandKind == KindTemp) return index >= 1 && index <= TempCount && loops[index];
+        return IsStoredKind(operandKind) && index >= 1 && index <= MaxTransfers &&
+               gTable.Kinds[index].closedLoop;
+    };
 
     for (ListNode<Instruction>* node = ListFirst(instructions); node != nullptr; node = node->next) {
         const Instruction& ins = node->payload;
@@ -220,6 +240,13 @@ std::string CalcTransfert(const InstructionList& instructions, std::int32_t& kin
         if (ins.resultKind != 0 || ins.result < 1 || ins.result > TempCount) {
             FatalError("u_qor.CalcTransfert . 694");
         }
+        // A closed loop may only be copied: it has no numerator, denominator, product or sum.
+        const bool loop1 = isLoop(ins.kind1, ins.index1);
+        if ((loop1 && (ins.opcode != OpCopy || ins.kind1 == KindNumerator || ins.kind1 == KindDenominator)) ||
+            (binary && isLoop(ins.kind2, ins.index2))) {
+            failure = MsgClosedLoopNotRational;
+            break;
+        }
         const Transfer a =
             Load(ins.kind1, ins.index1, ins.value1, temps.Get(), decided, "erreur u_QOR.CalcTransfert.619");
         Transfer b;
@@ -227,8 +254,12 @@ std::string CalcTransfert(const InstructionList& instructions, std::int32_t& kin
             b = Load(ins.kind2, ins.index2, ins.value2, temps.Get(), decided,
                      " Erreur Dans CalcTransfert u_QOR.650");
         }
+        rLoop = false;
         switch (ins.opcode) {
-            case OpCopy: r = a; break;
+            case OpCopy:
+                r = a;
+                rLoop = loop1;
+                break;
             case OpMul: failure = TransferMul(a, b, r); break;
             case OpDiv: failure = TransferDiv(a, b, r); break;
             case OpAdd: failure = TransferAdd(a, b, r); break;
@@ -240,10 +271,30 @@ std::string CalcTransfert(const InstructionList& instructions, std::int32_t& kin
                 r = a;
                 NegateNumerator(r);
                 break;
+            case OpClosedLoop:
+                // N/(D + N) from the loop's own polynomials; a continuous loop with a delay is
+                // kept as it is (its closed loop has no rational form).
+                if (decided != DiscreteKind && a.delay != 0.0) {
+                    if (a.delay < 0.0) {
+                        failure = MsgClosedLoopAdvance;
+                        break;
+                    }
+                    r = a;
+                    rLoop = true;
+                    break;
+                }
+                {
+                    Transfer closed = a;
+                    failure = PolyAdd(a.denominator, a.numerator, closed.denominator);
+                    closed.delay = 0.0;
+                    if (failure.empty()) r = closed;
+                }
+                break;
             default: FatalError("u_qor.CalcTransfert . 694");
         }
         if (!failure.empty()) break;
         temps[ins.result] = r;
+        loops[ins.result] = rLoop;
     }
     if (!failure.empty()) return failure;
 
@@ -258,7 +309,26 @@ std::string CalcTransfert(const InstructionList& instructions, std::int32_t& kin
     }
     kind = decided;
     result = r;
+    loop = rLoop;
     return {};
+}
+
+}  // namespace
+
+std::string CalcTransfert(const InstructionList& instructions, std::int32_t& kind, Transfer& result) {
+    std::int32_t k = kind;
+    Transfer t;
+    bool loop = false;
+    if (std::string failure = Evaluate(instructions, k, t, loop); !failure.empty()) return failure;
+    if (loop) return MsgClosedLoopNotRational;
+    kind = k;
+    result = t;
+    return {};
+}
+
+std::string EvaluateTransferOrLoop(const InstructionList& instructions, std::int32_t& kind, Transfer& result,
+                                   bool& closedLoop) {
+    return Evaluate(instructions, kind, result, closedLoop);
 }
 
 std::vector<DroppedDelay> DroppedDelays(const InstructionList& instructions) {
@@ -301,6 +371,7 @@ std::vector<DroppedDelay> DroppedDelays(const InstructionList& instructions) {
                 drop(a);
                 drop(b);
                 break;
+            case OpClosedLoop: break;  // a delayed loop is kept whole, never summed
             default: r = a; break;
         }
         if (r.seconds == 0.0) r.source = 0;

@@ -31,7 +31,7 @@ namespace qor {
 // The first name of the formula (its first 255 characters, blanks removed, upper-cased) that
 // the compilation cannot resolve: a word beginning with a letter or "_" (words end at "+", "-",
 // "*", "/", "(" and ")") that is neither a stored name, nor _NX or _DX of a stored X, nor P, Z, W
-// or PI. Empty when there is none.
+// or PI, nor the BF of a call "BF(". Empty when there is none.
 [[nodiscard]] std::string FirstUnknownName(std::string_view formula);
 
 // A compilation message with its reason: " Erreur De syntaxe" is followed, on a second line, by
@@ -42,10 +42,25 @@ namespace qor {
 // Evaluates a list from a successful GenListeInst into a transfer and a kind code (1 or 2):
 // the kind of the last p, W or z loaded, else of the first stored transfer met (operand 2
 // first within an instruction), else continuous. Common powers of the variable are cancelled
-// at the end. Returns an empty text, or the diagnostic of a product or quotient beyond degree
-// 50 (`kind` and `result` then untouched). Reads the table without changing it.
+// at the end. BF(L) (OpClosedLoop) is N/(D + N) with delay 0 from L's own polynomials, when L
+// is discrete (the kind decided so far) or has no delay. Returns an empty text, or the
+// diagnostic of a product or quotient beyond degree 50, or, for a closed loop that has no
+// rational form (BF of a continuous L with a delay, or a stored closed loop, met anywhere, its
+// "_N" and "_D" included):
+//   "BF d'une boucle avec retard : la boucle ferm\xE9" "e n'a pas de forme rationnelle, elle doit
+//   \xEAtre seule dans la formule (les courbes fr\xE9quentielles la calculent partout)",
+// and for BF of a loop with a negative delay "BF d'une boucle \xE0 retard n\xE9gatif (une avance) :
+// boucle ferm\xE9" "e non causale". `kind` and `result` are untouched on failure. Reads the table
+// without changing it.
 [[nodiscard]] std::string CalcTransfert(const InstructionList& instructions, std::int32_t& kind,
                                         Transfer& result);
+
+// CalcTransfert, except that a formula whose value is itself a closed loop without rational form
+// (BF(L) of a continuous L with a delay > 0, or a stored closed loop, possibly in parentheses)
+// succeeds: `closedLoop` is then true and `result` is L (numerator, denominator, delay), kind
+// continuous. A closed loop used in any operation is refused as by CalcTransfert.
+[[nodiscard]] std::string EvaluateTransferOrLoop(const InstructionList& instructions, std::int32_t& kind,
+                                                 Transfer& result, bool& closedLoop);
 
 // A delay that a sum or a difference drops (a sum has delay 0):
 // the stored continuous transfer it comes from, and the delay its term carried (s).

@@ -170,6 +170,15 @@ Lanes<L> StoredValue(int k, const Polynomial& num, const Polynomial& den, double
     return ContinuousValue<L>(num, den, delay, w);
 }
 
+// The closed loop v/(1 + v) of a loop value v, as ComplexDiv forms it.
+inline Complex ClosedLoopValue(Complex v) {
+    return ComplexDiv(v, {1.0 + v.re, v.im});
+}
+
+bool IsClosedLoopSlot(int k) {
+    return gTable.Kinds[k].closedLoop;
+}
+
 template <int L>
 Lanes<L> OperandValue(std::int32_t kind, std::int32_t index, double value, const Temporaries<L>& temps,
                       const double* w) {
@@ -198,7 +207,15 @@ Lanes<L> OperandValue(std::int32_t kind, std::int32_t index, double value, const
             if (index < 1 || index > MaxTransfers) break;
             {
                 const Transfer& t = gTable.Transfers[index];
-                return StoredValue<L>(index, t.numerator, t.denominator, t.delay, w);
+                Lanes<L> v = StoredValue<L>(index, t.numerator, t.denominator, t.delay, w);
+                if (IsClosedLoopSlot(index)) {  // the slot holds L: its value is L/(1 + L)
+                    for (int l = 0; l < L; ++l) {
+                        const Complex closed = ClosedLoopValue({v.re[l], v.im[l]});
+                        v.re[l] = closed.re;
+                        v.im[l] = closed.im;
+                    }
+                }
+                return v;
             }
         case KindNumerator:
             if (index < 1 || index > MaxTransfers) break;
@@ -208,7 +225,18 @@ Lanes<L> OperandValue(std::int32_t kind, std::int32_t index, double value, const
             }
         case KindDenominator:
             if (index < 1 || index > MaxTransfers) break;
-            return StoredValue<L>(index, gTable.Transfers[index].denominator, UnitPolynomial(), 0.0, w);
+            {
+                const Transfer& t = gTable.Transfers[index];
+                Lanes<L> v = StoredValue<L>(index, t.denominator, UnitPolynomial(), 0.0, w);
+                if (IsClosedLoopSlot(index)) {  // L/(1 + L) = N·e^(-jωτ) / (D + N·e^(-jωτ))
+                    const Lanes<L> n = StoredValue<L>(index, t.numerator, UnitPolynomial(), t.delay, w);
+                    for (int l = 0; l < L; ++l) {
+                        v.re[l] = v.re[l] + n.re[l];
+                        v.im[l] = v.im[l] + n.im[l];
+                    }
+                }
+                return v;
+            }
         default: break;
     }
     FatalError(MsgBadInstruction);
@@ -233,6 +261,7 @@ Lanes<L> EvaluateLanes(const InstructionList& list, const double* w) {
                 case OpAdd: r = {a.re[l] + b.re[l], a.im[l] + b.im[l]}; break;
                 case OpSub: r = {a.re[l] - b.re[l], a.im[l] - b.im[l]}; break;
                 case OpNeg: r = {-a.re[l], -a.im[l]}; break;
+                case OpClosedLoop: r = ClosedLoopValue({a.re[l], a.im[l]}); break;
                 default: FatalError(MsgBadInstruction);
             }
             current.re[l] = r.re;
@@ -537,7 +566,7 @@ Plan MakePlan(const InstructionList& list) {
         step.opcode = ins.opcode;
         step.a = operand(ins.kind1, ins.index1, ins.value1);
         if (ins.opcode >= OpMul && ins.opcode <= OpSub) step.b = operand(ins.kind2, ins.index2, ins.value2);
-        if (ins.opcode > OpNeg) FatalError(MsgBadInstruction);
+        if (ins.opcode > OpClosedLoop) FatalError(MsgBadInstruction);
         if (ins.resultKind != KindTemp || ins.result < 1 || ins.result > TempCount) {
             FatalError(MsgBadInstruction);
         }
@@ -549,11 +578,33 @@ Plan MakePlan(const InstructionList& list) {
 
 void EvaluateStored(const StoredOperand& s, const double* w, int count, double* re, double* im) {
     const Transfer& t = gTable.Transfers[s.index];
+    const bool closedLoop = IsClosedLoopSlot(s.index);
     switch (s.kind) {
-        case KindTransfer: return StoredRange(s.index, t.numerator, t.denominator, t.delay, w, count, re, im);
+        case KindTransfer:
+            StoredRange(s.index, t.numerator, t.denominator, t.delay, w, count, re, im);
+            if (closedLoop) {  // the slot holds L: its value is L/(1 + L)
+                for (int j = 0; j < count; ++j) {
+                    const Complex closed = ClosedLoopValue({re[j], im[j]});
+                    re[j] = closed.re;
+                    im[j] = closed.im;
+                }
+            }
+            return;
         case KindNumerator:
             return StoredRange(s.index, t.numerator, UnitPolynomial(), t.delay, w, count, re, im);
-        default: return StoredRange(s.index, t.denominator, UnitPolynomial(), 0.0, w, count, re, im);
+        default:
+            StoredRange(s.index, t.denominator, UnitPolynomial(), 0.0, w, count, re, im);
+            if (closedLoop) {  // D + N·e^(-jωτ), the denominator of L/(1 + L) over D
+                std::vector<double> nre(static_cast<std::size_t>(count));
+                std::vector<double> nim(static_cast<std::size_t>(count));
+                StoredRange(s.index, t.numerator, UnitPolynomial(), t.delay, w, count, nre.data(),
+                            nim.data());
+                for (std::size_t j = 0; j < nre.size(); ++j) {
+                    re[j] = re[j] + nre[j];
+                    im[j] = im[j] + nim[j];
+                }
+            }
+            return;
     }
 }
 
@@ -605,6 +656,25 @@ void EvaluateStored(const StoredOperand& s, const double* w, int count, double* 
                 ri[l] = ai[l] - bi[l];
             }
             break;
+        case OpClosedLoop: {
+            // a/(1 + a), as ClosedLoopValue forms it.
+            double divisor[BlockSize];
+            int zero = 0;
+            for (int l = 0; l < n; ++l) {
+                const double br1 = 1.0 + ar[l];
+                divisor[l] = br1 * br1 + ai[l] * ai[l];
+                zero |= divisor[l] == 0.0 ? 1 : 0;
+            }
+            if (zero) std::feraiseexcept(FE_DIVBYZERO);
+            for (int l = 0; l < n; ++l) {
+                const double br1 = 1.0 + ar[l];
+                const double re = (ar[l] * br1 + ai[l] * ai[l]) / divisor[l];
+                const double im = (ai[l] * br1 - ar[l] * ai[l]) / divisor[l];
+                rr[l] = re;
+                ri[l] = im;
+            }
+            break;
+        }
         default:  // OpNeg; MakePlan refused every other code
             for (int l = 0; l < n; ++l) {
                 rr[l] = -ar[l];

@@ -30,6 +30,8 @@ struct Complex {
 // Value at ω (rad/s) of a list compiled by GenListeInst, in complex arithmetic: every operand is
 // evaluated at ω with its own delay. Stored transfers of kind 2 are evaluated at
 // q = e^(-jωTe) with their own period Te; every other kind (1, and unknown codes) as continuous.
+// BF(v) (OpClosedLoop) is v/(1 + v); a stored closed loop of L = N/D·e^(-τp) is L/(1 + L) at ω,
+// its "_N" N·e^(-jωτ) and its "_D" D + N·e^(-jωτ), so that the delay stays inside the loop.
 // An empty list gives 1. A result that is not a temporary, or an operand the compilation cannot
 // have produced, ends the program with "Erreur dans le decodage d'une instruction".
 // A zero divisor or an overflow is not caught here: it leaves infinities or NaN and raises the

@@ -1,8 +1,10 @@
 // responses/TimeSimulation.cpp — the time results, the RKF45 integrator and the recurrence.
 #include "responses/TimeSimulation.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "algebra/DelayedLoop.h"
 #include "core/FloatFault.h"
 #include "core/Messages.h"
 #include "core/Text.h"
@@ -403,6 +405,61 @@ bool SimulateContinuous(const Transfer& t, std::int32_t& count, const Vector<std
     }
     if (!success && stepTooLarge != nullptr) *stepTooLarge = true;
     return success;
+}
+
+namespace {
+
+// The recorded points of a closed loop: the first at t0, then the end of each step at least
+// (tf - t0)/count after the last one stored, until the budget is used up.
+class LoopCurveRecorder final : public LoopStepObserver {
+public:
+    LoopCurveRecorder(Matrix& curve, std::int32_t budget, double t0, double interval)
+        : curve_(curve), budget_(budget), t0_(t0), interval_(interval) {}
+
+    void Restart() override {
+        stored = 1;
+        curve_(0, 1) = t0_;
+        curve_(1, 1) = 0.0;  // the loop's output starts at 0 whatever the response
+    }
+    bool Step(const LoopStepEnd& step) override {
+        const double t = t0_ + step.t1;
+        if (t - curve_(0, stored) >= interval_) {
+            ++stored;
+            curve_(0, stored) = t;
+            curve_(1, stored) = step.output;
+        }
+        return stored < budget_;
+    }
+
+    std::int32_t stored = 1;
+
+private:
+    Matrix& curve_;
+    std::int32_t budget_;
+    double t0_;
+    double interval_;
+};
+
+}  // namespace
+
+bool SimulateClosedLoop(const Transfer& loop, std::int32_t& count, const Vector<std::int16_t>& inputTypes,
+                        double t0, double tf, Matrix& curve, bool* stepTooLarge) {
+    if (stepTooLarge != nullptr) *stepTooLarge = false;
+    const DelayedLoop delayed(loop, inputTypes[1]);
+    if (!delayed.Realised()) return false;
+    if (count > curve.colHigh) count = curve.colHigh;
+    if (count < 1) count = 1;
+    const double span = tf - t0;
+    double largest = span / LargestStepDivisor;
+    if (delayed.Direct()) largest = std::min(largest, span / count);
+    LoopCurveRecorder recorder(curve, count, t0, span / count);
+    const LoopRun run = delayed.Run(span, largest, span / SmallestStepDivisor, recorder);
+    count = recorder.stored;
+    if (run == LoopRun::StepTooSmall) {
+        if (stepTooLarge != nullptr) *stepTooLarge = true;
+        return false;
+    }
+    return true;
 }
 
 double RecurrenceStep(const Transfer& t, Vector<double>& u, Vector<double>& y, double input) {

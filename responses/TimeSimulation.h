@@ -79,6 +79,19 @@ void StateDerivative(const StateSpace& ss, const Vector<double>& x, const Vector
                                       const Vector<std::int16_t>& inputTypes, double t0, double tf,
                                       Matrix& curve, bool* stepTooLarge = nullptr);
 
+// SimulateContinuous for the closed loop L/(1 + L) of a continuous loop L = N/D·e^(-τp) with
+// τ > 0 (a stored closed loop): the same inputs, span, steps, budget and recording rule, the
+// response computed with the delay inside the loop (DelayedLoop, algebra/DelayedLoop.h: a
+// constant step τ/m that meets the delay's history, as large as the tolerance allows, at most
+// (tf-t0)/25, and at most (tf-t0)/count for a loop with a direct term, whose response jumps at
+// each multiple of τ). False when the response would hold Dirac impulses (an improper N/D, the
+// impulse response of a loop with a direct term), or when the tolerance needs a step under the
+// smallest one (`*stepTooLarge` then true). A response that overflows ends where the state
+// stopped being finite, the floating-point flags telling the caller.
+[[nodiscard]] bool SimulateClosedLoop(const Transfer& loop, std::int32_t& count,
+                                      const Vector<std::int16_t>& inputTypes, double t0, double tf,
+                                      Matrix& curve, bool* stepTooLarge = nullptr);
+
 // `count` samples of the difference equation of a discrete transfer in q = z^-1, sampling
 // period te (s): sample i (time i·te) goes to column i+1 of `curve`. Inputs: impulse 1 then 0,
 // step 1, ramp i (the sample index). Common factors q of numerator and denominator are divided

@@ -1,6 +1,7 @@
 // storage/ConfigFile.cpp — saving and loading the transfer table.
 #include "storage/ConfigFile.h"
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -173,6 +174,128 @@ private:
     TransferTable table_;
 };
 
+// ---- Closed loops ----
+// A closed loop of a delayed loop L (BF) has no rational form. Its transfer lines hold the
+// approximation N/(D + N) with L's delay, which every reader of the format loads; after the last
+// line the format expects, which readers ignore, one section gives each loop back exactly:
+//   "BOUCLES FERMEES :" c, then for j = 1..c with the prefix "BF(j).": "TRANSFERT : " the slot,
+//   "RETARD :" L's delay, "ORDRE NUM : " d, "Num(k) : " for k = 0..d, "ORDRE DEN : " e,
+//   "Den(k) : " for k = 0..e.
+
+constexpr const char* ClosedLoopsLabel = "BOUCLES FERMEES :";
+
+bool IsClosedLoopSlot(const TransferTable& table, std::int32_t k) {
+    return table.Kinds[k].closedLoop && table.Kinds[k].kind == ContinuousKind;
+}
+
+// A copy of the table's names, count, transfers and kinds, released with it.
+void CopyTable(const TransferTable& from, TransferTable& to) {
+    for (int k = 1; k <= MaxTransfers; ++k) {
+        to.Transfers[k] = from.Transfers[k];
+        to.Kinds[k] = from.Kinds[k];
+    }
+    for (const ListNode<std::string>* node = ListFirst(from.Names); node != nullptr; node = node->next) {
+        ListAppend(to.Names, node->payload);
+    }
+    to.Count = from.Count;
+}
+
+// A degree line and its coefficient lines; false on a missing, unreadable or out-of-range value,
+// with `counter` on the failing line.
+bool WalkLoopPolynomial(Polynomial& p, const std::string& prefix, std::string_view degreeLabel,
+                        std::string_view coeffLabel, std::int32_t& counter, const FieldTarget& target,
+                        int mode) {
+    std::int32_t degree = p.degree;
+    const std::int32_t degreeLine = counter;
+    if (!ReadWriteInteger(degree, counter, target, prefix + std::string(degreeLabel), mode)) return false;
+    if (degree < 0 || degree > MaxDegree) {
+        counter = degreeLine;
+        return false;
+    }
+    p.degree = static_cast<std::int16_t>(degree);
+    for (std::int32_t j = 0; j <= degree; ++j) {
+        const std::string label = prefix + std::string(coeffLabel) + FormatInt(j) + ") : ";
+        if (!ReadWriteReal(p.coeff[static_cast<std::size_t>(j)], counter, target, label, mode)) return false;
+    }
+    return true;
+}
+
+// The section of the closed loops from line `counter` on, in both directions: mode FieldWrite
+// appends it for the closed loops of `table` (there must be one at least), FieldRead reads it into
+// `table`, each loop replacing its slot's approximation. Returns the first failure.
+std::string WalkClosedLoops(TransferTable& table, LineBuffer& buffer, int mode, std::int32_t counter) {
+    const FieldTarget target{nullptr, &buffer};
+    std::int32_t count = 0;
+    for (std::int32_t k = 1; mode == FieldWrite && k <= table.Count; ++k) count += IsClosedLoopSlot(table, k);
+    const std::int32_t countLine = counter;
+    if (!ReadWriteInteger(count, counter, target, ClosedLoopsLabel, mode)) return LineFailure(counter);
+    if (count < 1 || count > table.Count) return LineFailure(countLine);
+    std::int32_t next = 0;  // writing: the slot of the last loop written
+    for (std::int32_t j = 1; j <= count; ++j) {
+        const std::string prefix = "BF(" + FormatInt(j) + ").";
+        std::int32_t k = 0;
+        if (mode == FieldWrite) {
+            do ++next;
+            while (!IsClosedLoopSlot(table, next));
+            k = next;
+        }
+        const std::int32_t slotLine = counter;
+        if (!ReadWriteInteger(k, counter, target, prefix + "TRANSFERT : ", mode)) return LineFailure(counter);
+        if (k < 1 || k > table.Count || table.Kinds[k].kind != ContinuousKind ||
+            (mode == FieldRead && table.Kinds[k].closedLoop)) {
+            return LineFailure(slotLine);
+        }
+        Transfer loop = table.Transfers[k];
+        const std::int32_t delayLine = counter;
+        const bool read =
+            ReadWriteReal(loop.delay, counter, target, prefix + "RETARD :", mode) &&
+            WalkLoopPolynomial(loop.numerator, prefix, "ORDRE NUM : ", "Num(", counter, target, mode) &&
+            WalkLoopPolynomial(loop.denominator, prefix, "ORDRE DEN : ", "Den(", counter, target, mode);
+        if (!read) return mode == FieldRead ? LineFailure(counter) : UnwritableValue(TransferName(k));
+        if (mode == FieldRead) {
+            if (!(loop.delay > 0.0) || !std::isfinite(loop.delay)) return LineFailure(delayLine);
+            table.Transfers[k] = loop;
+            table.Kinds[k].closedLoop = true;
+        }
+    }
+    return {};
+}
+
+// The table written in line order, each closed loop as its approximation, then the section of
+// the closed loops when there is one.
+std::string WriteTableWithClosedLoops(LineBuffer& buffer) {
+    bool any = false;
+    for (std::int32_t k = 1; k <= gTable.Count; ++k) any = any || IsClosedLoopSlot(gTable, k);
+    if (!any) return WalkTable(gTable, buffer, FieldWrite);
+    StagedTable copy;
+    TransferTable& approximations = copy.Get();
+    CopyTable(gTable, approximations);
+    for (std::int32_t k = 1; k <= approximations.Count; ++k) {
+        if (!IsClosedLoopSlot(approximations, k)) continue;
+        Transfer& t = approximations.Transfers[k];
+        Polynomial sum;
+        if (!PolyAdd(t.denominator, t.numerator, sum).empty()) return UnwritableValue(TransferName(k));
+        t.denominator = sum;  // N/(D + N) with the loop's delay
+        approximations.Kinds[k].closedLoop = false;
+    }
+    if (std::string failure = WalkTable(approximations, buffer, FieldWrite); !failure.empty()) return failure;
+    return WalkClosedLoops(gTable, buffer, FieldWrite, buffer.lineCount + 1);
+}
+
+// After the walk of the transfers: every slot read is a plain transfer, unless the section of
+// the closed loops follows the last line the format expects; any other line there is ignored.
+std::string ReadClosedLoops(TransferTable& table, LineBuffer& buffer) {
+    std::int32_t line = 3;  // the first line after the transfers
+    for (std::int32_t k = 1; k <= table.Count; ++k) {
+        table.Kinds[k].closedLoop = false;
+        line += 9 + table.Transfers[k].numerator.degree + table.Transfers[k].denominator.degree;
+    }
+    if (line > buffer.lineCount || LineText(buffer, line).find(ClosedLoopsLabel) == std::string_view::npos) {
+        return {};
+    }
+    return WalkClosedLoops(table, buffer, FieldRead, line);
+}
+
 // Reads the n bytes now in the buffer into a copy of the table, which replaces the table only
 // when the whole walk succeeded.
 std::string LoadBufferedBytes(LineBuffer& buffer, std::int32_t n) {
@@ -185,6 +308,7 @@ std::string LoadBufferedBytes(LineBuffer& buffer, std::int32_t n) {
         staged.Kinds[k] = gTable.Kinds[k];
     }
     std::string failure = WalkTable(staged, buffer, FieldRead);
+    if (failure.empty()) failure = ReadClosedLoops(staged, buffer);
     if (failure.empty()) {
         std::swap(gTable.Names, staged.Names);
         gTable.Count = staged.Count;
@@ -243,7 +367,7 @@ std::string LoadConfigBytes(std::string_view bytes, LineBuffer& buffer) {
 
 std::string SaveConfigBytes(std::string& bytes, LineBuffer& buffer) {
     ClearBuffer(buffer);
-    if (std::string failure = WalkTable(gTable, buffer, FieldWrite); !failure.empty()) return failure;
+    if (std::string failure = WriteTableWithClosedLoops(buffer); !failure.empty()) return failure;
     bytes.assign(buffer.bytes.first, static_cast<std::size_t>(buffer.lastByte) + 1);
     return {};
 }

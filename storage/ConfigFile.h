@@ -31,6 +31,16 @@ inline constexpr double MaxStoredDelay = 1e9;
 // Integers in decimal, reals in the 23-character form of FormatFieldReal, names byte for byte.
 // One walk of the table serves both directions.
 //
+// A closed loop of a delayed loop L = N/D·e^(-τp) (TransferKind::closedLoop) is written in its
+// transfer's lines as N/(D + N) with the delay τ, which a reader of the lines above loads as a
+// plain transfer; after the last of them, a section that such readers ignore gives each loop
+// back: "BOUCLES FERMEES :" c (1..n), then for j = 1..c with the prefix "BF(j).": "TRANSFERT : "
+// the 1-based slot (a continuous transfer, each once), "RETARD :" τ (> 0), "ORDRE NUM : " d,
+// "Num(k) : " for k = 0..d, "ORDRE DEN : " e, "Den(k) : " for k = 0..e. The section is written
+// only when a loop is stored. Reading takes it when the line after the transfers holds its
+// first label (every slot read is otherwise a plain transfer); a section that does not read
+// whole fails the load with the line message.
+//
 // Reading takes each value from the line whose number is due, after the first occurrence of its
 // label anywhere in the line; the version value is ignored, lines after the last value too.
 // Loading is all or nothing: the file is read into a copy of the table (slots after the new

@@ -48,6 +48,7 @@ protected:
                     case OpDiv: text += a + "/" + b; break;
                     case OpAdd: text += a + "+" + b; break;
                     case OpSub: text += a + "-" + b; break;
+                    case OpClosedLoop: text += "BF(" + a + ")"; break;
                 }
             }
         }
@@ -120,6 +121,42 @@ TEST_F(ParserTest, RefusesWithTheExactMessage) {
         SCOPED_TRACE(c.formula);
         EXPECT_EQ(Parse(c.formula), c.message);
     }
+}
+
+TEST_F(ParserTest, BFOfAGroupIsTheClosedLoop) {
+    struct Case {
+        const char* formula;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"BF(A)", "?1:=A;?1:=BF(?1);?2:=?1"},
+        {"bf ( a*b )", "?1:=A*B;?2:=?1;?2:=BF(?2);?3:=?2"},  // blanks out, upper-cased
+        {"2*BF(C*A)+1", "?1:=C*A;?2:=?1;?2:=BF(?2);?3:=2*?2;?4:=?3+1"},
+        {"BF(BF(A))", "?1:=A;?1:=BF(?1);?2:=?1;?2:=BF(?2);?3:=?2"},
+        {"BF(A)+BF(A)", "?1:=A;?1:=BF(?1);?2:=?1+?1"},  // one loop, used twice
+        {"(A)*BF(A)", "?1:=A;?1:=BF(?1);?2:=A;?3:=?2*?1;?4:=?3"},
+        {"BF(+A)", "?1:=A;?1:=BF(?1);?2:=?1"},
+        {"-BF(A-B)", "?1:=A-B;?1:=BF(?1);?2:=?1;?2:=-?2"},
+        // Anything else glued to a group is refused as before BF existed.
+        {"ABF(A)", " Il manque un operateur devant une parenth\xCCse"},
+        {"2BF(A)", " Il manque un operateur devant une parenth\xCCse"},
+        {"BF(A)2", " Il manque un operateur devant une parenth\xCCse"},
+        {"BF(A)(B)", " Il manque un operateur devant une parenth\xCCse"},
+        {"BF()", "Mauvais Parenthesage"},
+        {"BF(A", "Mauvais Parenthesage"},
+        {"BF(+)", "ErreurDe syntaxe"},
+        {"BF", " Erreur De syntaxe"},  // no transfer of that name here
+        {"BF*A", " Erreur De syntaxe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formula);
+        EXPECT_EQ(Parse(c.formula), c.result);
+    }
+    // A transfer may be named BF: alone it is that transfer, "BF(" still opens the function.
+    ListAppend(names, std::string("BF"));
+    EXPECT_EQ(Parse("BF*2"), "?1:=BF*2;?2:=?1");
+    EXPECT_EQ(Parse("BF"), "?1:=BF");
+    EXPECT_EQ(Parse("BF(BF)"), "?1:=BF;?1:=BF(?1);?2:=?1");
 }
 
 TEST_F(ParserTest, FortyNineTemporariesAreTheLimit) {

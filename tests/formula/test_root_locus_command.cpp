@@ -99,7 +99,7 @@ TEST_F(RootLocusCommandTest, ClosedLoopAtAGain) {
     EXPECT_EQ(lines[1], Cp("Pôles en boucle fermée (2) :"));
     EXPECT_EQ(lines[2], "  -1 + 1.732051j : zeta = 0.5, wn = 2 rad/s");
     EXPECT_EQ(lines[3], "  -1 - 1.732051j : zeta = 0.5, wn = 2 rad/s");
-    EXPECT_EQ(lines[4], Cp("Réponse indicielle :"));
+    EXPECT_EQ(lines[4], Cp("Réponse indicielle de la boucle fermée :"));
 }
 
 TEST_F(RootLocusCommandTest, FailuresAreShownAndReturned) {
