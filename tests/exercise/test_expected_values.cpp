@@ -246,7 +246,8 @@ TEST_F(ExpectedValuesTest, TheStudentsTableIsLeftAsItWas) {
     EXPECT_NEAR(v[0], 0.5, 1e-15) << "the exercise's G, not the student's";
     EXPECT_NEAR(v[1], 1.0 / 3.0, 1e-12);  // 0.5 / (1 + 0.5): a hold keeps the static gain
     const ExerciseEvaluation k = Evaluate({}, {"gain_statique(K)"});
-    EXPECT_EQ(k.values[0].problem, "Erreur Ligne n 3\n Erreur De syntaxe\nNom inconnu : K") << "the student's K is not seen";
+    EXPECT_EQ(k.values[0].problem, "Erreur Ligne n 3\n Erreur De syntaxe\nNom inconnu : K")
+        << "the student's K is not seen";
     EXPECT_EQ(gTable.Count, 2);
     EXPECT_EQ(FindTransfer("G"), 1);
     EXPECT_EQ(FindTransfer("K"), 2);
