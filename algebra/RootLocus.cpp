@@ -147,7 +147,7 @@ Root TaylorCoefficient(const Coeffs& c, Root x, int q) {
     const int d = DegreeOf(c);
     for (int k = 0; k <= q && k <= d; ++k) {
         for (int i = d - 1; i >= k; --i) {
-            shifted[static_cast<std::size_t>(i)] += x * shifted[static_cast<std::size_t>(i + 1)];
+            shifted[static_cast<std::size_t>(i)] += x * shifted[static_cast<std::size_t>(i) + 1];
         }
     }
     return q <= d ? shifted[static_cast<std::size_t>(q)] : Root{};

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The whole test suite: configure, build everything (qor-bench included) and run every test.
+# The whole test suite: configure, build everything (qor-bench included) under AddressSanitizer,
+# LeakSanitizer and UBSan with undefined behaviour fatal (the dev-asan presets), and run every
+# test, the windows' included.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
-cmake --preset dev >/dev/null
-cmake --build build/dev -j "$(nproc)"
-ctest --preset dev -j "$(nproc)"
+cmake --preset dev-asan >/dev/null
+cmake --build build/dev-asan -j "$(nproc)"
+ctest --preset dev-asan -j "$(nproc)"
