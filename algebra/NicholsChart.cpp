@@ -25,14 +25,21 @@ ClosedLoopValue ClosedLoopOf(Root l) {
     return v;
 }
 
+Root OpenLoopOf(Root t) {
+    // The quotient by hand: the contours ask for it thousands of times, never near T = 1 but at
+    // the ends of the 0 dB contour, which stop short of it.
+    const double re = 1.0 - t.real();
+    const double im = -t.imag();
+    const double d = re * re + im * im;
+    return {(t.real() * re + t.imag() * im) / d, (t.imag() * re - t.real() * im) / d};
+}
+
 Root IsoModuleLoop(double moduleDb, double theta) {
-    const Root t = std::polar(std::pow(10.0, moduleDb / 20.0), theta);
-    return t / (1.0 - t);
+    return OpenLoopOf(std::polar(std::pow(10.0, moduleDb / 20.0), theta));
 }
 
 Root IsoPhaseLoop(double phaseDeg, double s) {
-    const Root t = std::polar(std::exp(s), phaseDeg * std::numbers::pi / 180.0);
-    return t / (1.0 - t);
+    return OpenLoopOf(std::polar(std::exp(s), phaseDeg * std::numbers::pi / 180.0));
 }
 
 }  // namespace qor

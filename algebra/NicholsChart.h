@@ -19,6 +19,9 @@ struct ClosedLoopValue {
 // T = L/(1 + L) under unity negative feedback, L finite.
 [[nodiscard]] ClosedLoopValue ClosedLoopOf(Root l);
 
+// The open loop of a closed loop under unity negative feedback, L = T/(1 - T), T != 1.
+[[nodiscard]] Root OpenLoopOf(Root t);
+
 // L = T/(1 - T) on the iso-module contour |T| = 10^(moduleDb/20): T = |T|·e^(jθ). As θ goes
 // from -2π to 0 the contour is traced once: for |T| < 1 (dB < 0) it crosses every phase of L
 // from -360° to 0°, for |T| > 1 it is a closed curve round L = -1, and for |T| = 1 it is the
