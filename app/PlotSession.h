@@ -27,7 +27,8 @@ void EndPlotWindow();
 // grid grey); the zoom is kept.
 [[nodiscard]] RasterCanvas PlotPictureCopy(const PlotWindow& window, bool blackAndWhite);
 
-// The file name the save item proposes: the plot type ("Bode.png", "Black.png", "Nyquist.png")
+// The file name the save item proposes: the plot type ("Bode.png", "Black.png", "Nyquist.png",
+// "PolesZeros.png")
 // or the response type ("Impulsionnelle.png", "Indicielle.png", "Rampe.png").
 [[nodiscard]] std::string DefaultPictureFileName();
 

@@ -34,6 +34,14 @@ void PlotWindow::SetRepaint(ShownPlot plotMode, PlotRepaint repaint) {
     }
 }
 
+void PlotWindow::SetReadout(ShownPlot plotMode, PlotReadout readout) {
+    if (plotMode == ShownPlot::Frequency) {
+        frequencyReadout = std::move(readout);
+    } else if (plotMode == ShownPlot::Time) {
+        timeReadout = std::move(readout);
+    }
+}
+
 void PlotWindow::SetClientArea(int left, int top, int width, int height) {
     client = ControlPlace{left, top, width, height};
 }
@@ -176,6 +184,7 @@ void PlotWindow::PaintBox1MouseMove(bool leftHeld, int x, int y) {
     if (graph == nullptr) {
         valeurX = "X=?";
         valeurY = "Y=?";
+        aidReadout.clear();
         return;
     }
     lastX = x;
@@ -187,6 +196,11 @@ void PlotWindow::PaintBox1MouseMove(bool leftHeld, int x, int y) {
     if (graph->xKind == AxisExp || graph->xKind == AxisExp + AxisGridLabels) p.x = std::exp(p.x);
     valeurX = "X=" + FormatRealDigits(ReadoutDigits, p.x);
     valeurY = "Y=" + FormatRealDigits(ReadoutDigits, p.y);
+    const ShownPlot mode = gPlotWindow.PlotMode;
+    const PlotReadout* readout = mode == ShownPlot::Frequency ? &frequencyReadout
+                                 : mode == ShownPlot::Time    ? &timeReadout
+                                                              : nullptr;
+    aidReadout = readout != nullptr && *readout ? (*readout)(x, y) : std::string();
 }
 
 void PlotWindow::PaintBox1MouseDown(MouseButton button, int x, int y) {

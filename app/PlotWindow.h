@@ -23,6 +23,10 @@ inline constexpr int PlotWindowClientHeight = 348;
 // size, reads gPlotWindow.zoomRequest, draws, and stores the hit-test graphs.
 using PlotRepaint = std::function<void(Canvas&)>;
 
+// The read-out of the aids at a paint box pixel of the graph under the cursor, which is then the
+// library's current plot: UTF-8 text, empty for none.
+using PlotReadout = std::function<std::string(int x, int y)>;
+
 // A control's place in the client area.
 struct ControlPlace {
     std::int32_t left = 0;
@@ -42,6 +46,8 @@ public:
     // The routine PaintBox1Paint runs when PlotMode is `plotMode` (ShownPlot::Time or
     // ShownPlot::Frequency); an empty function draws nothing.
     void SetRepaint(ShownPlot plotMode, PlotRepaint repaint);
+    // The aids' read-out of the mouse moves when PlotMode is `plotMode`; none by default.
+    void SetReadout(ShownPlot plotMode, PlotReadout readout);
     // Client area of the window (initially 0, 0 and the design size); call FormResize afterwards.
     void SetClientArea(int left, int top, int width, int height);
 
@@ -63,8 +69,8 @@ public:
     // Left press in a graph starts a drag there; other buttons do nothing.
     void PaintBox1MouseDown(MouseButton button, int x, int y);
     // Moves the feedback and updates the read-out: "X=" / "Y=" and 7 digits, or "X=?" / "Y=?"
-    // outside every graph. While the left button is held the position is kept on the border of
-    // the graph the drag is in.
+    // outside every graph, and the aids' read-out (empty outside every graph). While the left
+    // button is held the position is kept on the border of the graph the drag is in.
     void PaintBox1MouseMove(bool leftHeld, int x, int y);
     // Left release after a press in a graph: zoom request (even for a single point) and repaint;
     // right release: full view and repaint; other buttons: nothing.
@@ -83,6 +89,10 @@ public:
     [[nodiscard]] bool PaintBox1Visible() const { return paintBoxVisible; }
     [[nodiscard]] const std::string& ValeurX() const { return valeurX; }
     [[nodiscard]] const std::string& ValeurY() const { return valeurY; }
+    // The third read-out, of the aids under the cursor (the closed loop on the Black chart, the
+    // nearest root on the pole-zero map), in UTF-8 since its Greek letters are not in
+    // Windows-1252; empty when there is none.
+    [[nodiscard]] const std::string& AidReadout() const { return aidReadout; }
     // True when the shown window holds a picture (its content indicator is at least one graph):
     // a resize of the window then draws it again at the new size.
     [[nodiscard]] bool HasContent() const;
@@ -113,6 +123,9 @@ private:
 
     PlotRepaint timeRepaint;
     PlotRepaint frequencyRepaint;
+    PlotReadout timeReadout;
+    PlotReadout frequencyReadout;
+    std::string aidReadout;
     ControlPlace client{0, 0, PlotWindowClientWidth, PlotWindowClientHeight};
     ControlPlace paintBoxPlace{82, 11, 244, 206};
     RasterCanvas paintBox{244, 206};

@@ -224,7 +224,6 @@ bool AllZero(const Polynomial& p) {
 }
 
 AnalysisOutcome& Refuse(AnalysisOutcome& outcome, std::string message) {
-    ShowError(message);
     outcome.message = std::move(message);
     return outcome;
 }
@@ -252,6 +251,12 @@ std::vector<std::string> AnalysisReport(const LoopAnalysis& a) {
 }
 
 AnalysisOutcome AnalyseTransfer(std::string_view formula) {
+    AnalysisOutcome outcome = AnalyseFormulaQuietly(formula);
+    if (!outcome.message.empty()) ShowError(outcome.message);
+    return outcome;
+}
+
+AnalysisOutcome AnalyseFormulaQuietly(std::string_view formula) {
     AnalysisOutcome outcome;
     // A longer formula would be analysed cut, as another one.
     if (std::string refusal = FormulaLengthRefusal(formula); !refusal.empty()) {

@@ -29,6 +29,10 @@ struct AnalysisOutcome {
 // without changing it; the analysis itself never reports a fault.
 AnalysisOutcome AnalyseTransfer(std::string_view formula);
 
+// AnalyseTransfer without showing the failure: the message is only returned. The plot aids of
+// the curves commands analyse each curve's formula this way and say the failure themselves.
+[[nodiscard]] AnalysisOutcome AnalyseFormulaQuietly(std::string_view formula);
+
 // The report of an analysis in French, numbers at 7 significant digits; a figure that does not
 // exist reads "infini" (a margin without crossing, an infinite gain) or is said in words, and a
 // number that is not finite reads "infini", "-infini" or "non d\xE9fini". Beside the margins,
