@@ -50,7 +50,7 @@ void FrenchLabels(CLI::App& app) {
     formatter->label("Needs", "Requiert");
 }
 
-constexpr const char* VerbNames = "run, convert, place, freq, time ou analyse";
+constexpr const char* VerbNames = "run, convert, place, freq, time, analyse ou pzmap";
 
 bool StartsWith(std::string_view text, std::string_view start) {
     return text.substr(0, start.size()) == start;
@@ -193,6 +193,7 @@ int ParseAndRun(std::span<const std::string> args, CliIo& io) {
     AddFreqVerb(app, verbs);
     AddTimeVerb(app, verbs);
     AddAnalyseVerb(app, verbs);
+    AddPzmapVerb(app, verbs);
     for (Verb& verb : verbs) {
         verb.command->set_help_flag("-h,--help", "Affiche cette aide et quitte");
         verb.command->group("Commandes");

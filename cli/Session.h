@@ -81,5 +81,6 @@ void AddPlaceVerb(CLI::App& app, std::vector<Verb>& verbs);
 void AddFreqVerb(CLI::App& app, std::vector<Verb>& verbs);
 void AddTimeVerb(CLI::App& app, std::vector<Verb>& verbs);
 void AddAnalyseVerb(CLI::App& app, std::vector<Verb>& verbs);
+void AddPzmapVerb(CLI::App& app, std::vector<Verb>& verbs);
 
 }  // namespace qor

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Rewrites tests/data/golden_*.png, the reviewed default pictures the golden picture test compares
 # with: Bode, Black and Nyquist of `qor-cli freq` and the step response of `qor-cli time`, with
-# the panels' default formulas at the plot window's design size (525x310).
+# the panels' default formulas at the plot window's design size (525x310), and one picture of each
+# plot aid.
 # Run it only after a change to the drawing has been looked at and accepted, then commit the files.
 #   bash tests/data/regenerate_golden.sh [path/to/qor-cli]   (default build/nogui/cli/qor-cli)
 set -eu
@@ -17,5 +18,14 @@ for type in bode black nyquist; do
     "$cli" freq --type "$type" --png "$data/golden_$type.png"
 done
 "$cli" time --type step --png "$data/golden_step.png"
-echo "Wrote $data/golden_bode.png, golden_black.png, golden_nyquist.png and golden_step.png;" \
-    "look at them (git diff shows which changed) before committing."
+# One picture per plot aid; the same commands as AidGoldenPictureTest.
+loop="10/(p*(p+2)*(p+5))"
+"$cli" freq --margins --png "$data/golden_margins.png" -- "$loop"
+"$cli" freq --type black --nichols --png "$data/golden_nichols.png" -- "$loop"
+"$cli" freq --type nyquist --criterion --png "$data/golden_criterion.png" -- "2/(p-1)"
+"$cli" freq --asymptotes --png "$data/golden_asymptotes.png" -- "10*(p+1)/(p*(p*p+0.4*p+4)*(p+20))"
+"$cli" time --figures --duration 10 --png "$data/golden_step_figures.png" -- "4/(p*p+1.2*p+4)"
+"$cli" pzmap --png "$data/golden_pzmap.png" -- "(p+3)/((p+1)*(p*p+2*p+5))" "(p-1)/((p+2)*(p+2))"
+echo "Wrote $data/golden_bode.png, golden_black.png, golden_nyquist.png, golden_step.png and the" \
+    "aids' golden_margins.png, golden_nichols.png, golden_criterion.png, golden_asymptotes.png," \
+    "golden_step_figures.png and golden_pzmap.png; look at them (git diff shows which changed) before committing."
