@@ -1,7 +1,7 @@
 // ui/CurvePanels.h — the two curves panels: PanelFreq (FormulesFreq, TypeTraceFreq, W0Freq,
 // W1Freq, EdNbPointsFreq, "Lancer leTracé") and PanelTemp (FormulesTemp, TypeTraceTemp,
 // DureeTemp, "Lancer le tracé"), each with its "Annuler" button. Fixed layouts at their design
-// positions.
+// positions, the check boxes of the plot aids under them.
 #pragma once
 
 #include <QFrame>
@@ -9,6 +9,7 @@
 #include "app/FrequencyPanel.h"
 #include "app/TimePanel.h"
 
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
@@ -24,6 +25,8 @@ public:
 
 public slots:
     void onDrawFrequencyCurves();
+    // The aids' check boxes the chosen plot type offers are enabled, the others not.
+    void onPlotTypeChosen();
 
 signals:
     // The command ran; on success (an empty message) the plot window shows its curves.
@@ -36,6 +39,11 @@ private:
     QLineEdit* m_w0Freq = nullptr;
     QLineEdit* m_w1Freq = nullptr;
     QLineEdit* m_edNbPointsFreq = nullptr;
+    QCheckBox* m_margins = nullptr;
+    QCheckBox* m_nichols = nullptr;
+    QCheckBox* m_criterion = nullptr;
+    QCheckBox* m_asymptotes = nullptr;
+    QCheckBox* m_phaseSlopes = nullptr;
 };
 
 class TimePanelWidget : public QFrame {
@@ -46,6 +54,8 @@ public:
 
 public slots:
     void onDrawTimeCurves();
+    // The step characteristics are offered for the step response only, their band with them.
+    void onResponseTypeChosen();
 
 signals:
     void curvesComputed(const qor::TimeOutcome& outcome);
@@ -55,6 +65,8 @@ private:
     QPlainTextEdit* m_formulesTemp = nullptr;
     QComboBox* m_typeTraceTemp = nullptr;
     QLineEdit* m_dureeTemp = nullptr;
+    QCheckBox* m_figures = nullptr;
+    QComboBox* m_band = nullptr;
 };
 
 }  // namespace qor::ui

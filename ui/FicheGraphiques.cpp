@@ -129,6 +129,9 @@ TFicheGraphiques::TFicheGraphiques(DesktopDialogs& dialogs, QWidget* parent)
     m_valeurY = NewReadOut(this, "ValeurY", QStringLiteral("ValeurY"));
     m_valeurX->move(38, 6);
     m_valeurY->move(38, 23);
+    m_aidReadout = NewReadOut(this, "aidReadout", QString());
+    m_aidReadout->move(200, 6);
+    m_aidReadout->hide();
 
     m_popup = new QMenu(this);
     m_popup->setObjectName(QStringLiteral("PopupMenuGraphiques"));
@@ -198,6 +201,9 @@ void TFicheGraphiques::showLogic() {
     m_valeurY->setText(ToQt(m_logic.ValeurY()));
     m_valeurX->adjustSize();
     m_valeurY->adjustSize();
+    m_aidReadout->setText(QString::fromUtf8(m_logic.AidReadout()));
+    m_aidReadout->adjustSize();
+    m_aidReadout->setVisible(!m_logic.AidReadout().empty());
     m_paintBox->Refresh();
 }
 
