@@ -328,50 +328,62 @@ void RewriteFrameTitles(Canvas& surface) {
     WriteText(surface, (g.left + g.right) / 2, g.bottom - 2 * s, gPlot.xTitle);
 }
 
+namespace {
+
+// Lines of a legend in the frame, along its top or its bottom where the box covers the fewest
+// curve points: right, left or middle.
+void LegendInFrame(Canvas& surface, std::span<const LegendLine> lines, LabelPlacer& placer) {
+    if (lines.empty()) return;
+    const int s = DotScale();
+    const GraphState& g = gCurrentPlot.graph;
+    int widest = 0;
+    for (const LegendLine& line : lines) widest = std::max(widest, static_cast<int>(line.text.size()));
+    const int pitch = (7 + LegendGap) * s;
+    const int m = 3 * s;
+    const int boxWidth = (7 * widest - 2) * s + 2 * s;
+    const int boxHeight = static_cast<int>(lines.size()) * pitch - LegendGap * s + 2 * s;
+    const int lefts[] = {g.right - m - boxWidth, g.left + m + 10 * s, (g.left + g.right - boxWidth) / 2};
+    std::vector<PixelBox> places;
+    for (const int top : {g.top + m, g.bottom - m - boxHeight}) {
+        for (const int left : lefts) places.push_back({left, top, left + boxWidth, top + boxHeight});
+    }
+    const std::optional<PixelBox> chosen = placer.Choose(places);
+    if (!chosen) return;
+    const Brush saved = surface.GetBrush();
+    surface.SetBrush(Brush{ColorWhite, BrushStyle::Solid});
+    surface.FillRect(chosen->left, chosen->top, chosen->right, chosen->bottom);
+    surface.SetBrush(saved);
+    int y = chosen->top + s;
+    for (const LegendLine& line : lines) {
+        WriteOnWhite(surface, chosen->left + s, y, line.text, line.color);
+        y += pitch;
+    }
+}
+
+}  // namespace
+
 void DrawAidLegend(Canvas& surface, const std::vector<LegendLine>& lines, LabelPlacer& placer) {
     if (lines.empty()) return;
     const int s = DotScale();
     const GraphState& g = gCurrentPlot.graph;
     const PaintRect& area = gText.PaintArea;
-    int widest = 0;
-    for (const LegendLine& line : lines) widest = std::max(widest, static_cast<int>(line.text.size()));
     const int pitch = (7 + LegendGap) * s;
-    const int width = (7 * widest - 2) * s;
-    const int height = static_cast<int>(lines.size()) * pitch - LegendGap * s;
     // Above the frame on its left, clear of the main title centred there and of the Y labels'
-    // half glyph over the frame's top.
+    // half glyph over the frame's top: as many of the first lines as fit there.
     const int titleWidth = 7 * s * static_cast<int>(gPlot.mainTitle.size());
     const int titleLeft = gPlot.mainTitle.empty() ? area.right : (g.left + g.right) / 2 - titleWidth / 2;
     const int x = area.left + 2 * s;
     int y = area.top + s;
-    const bool above = y + height <= g.top - 5 * s && x + width < titleLeft - 2 * s;
-    if (!above) {
-        // Along the top and the bottom of the frame, a margin inside: right, left, middle.
-        const int m = 3 * s;
-        const int boxWidth = width + 2 * s;
-        const int boxHeight = height + 2 * s;
-        const int lefts[] = {g.right - m - boxWidth, g.left + m + 10 * s, (g.left + g.right - boxWidth) / 2};
-        std::vector<PixelBox> places;
-        for (const int top : {g.top + m, g.bottom - m - boxHeight}) {
-            for (const int left : lefts) places.push_back({left, top, left + boxWidth, top + boxHeight});
-        }
-        const std::optional<PixelBox> chosen = placer.Choose(places);
-        if (!chosen) return;
-        const Brush saved = surface.GetBrush();
-        surface.SetBrush(Brush{ColorWhite, BrushStyle::Solid});
-        surface.FillRect(chosen->left, chosen->top, chosen->right, chosen->bottom);
-        surface.SetBrush(saved);
-        y = chosen->top + s;
-        for (const LegendLine& line : lines) {
-            WriteOnWhite(surface, chosen->left + s, y, line.text, line.color);
-            y += pitch;
-        }
-        return;
+    std::size_t above = 0;
+    while (above < lines.size() && y + static_cast<int>(above + 1) * pitch - LegendGap * s <= g.top - 5 * s &&
+           x + (7 * static_cast<int>(lines[above].text.size()) - 2) * s < titleLeft - 2 * s) {
+        ++above;
     }
-    for (const LegendLine& line : lines) {
-        WriteOnWhite(surface, x, y, line.text, line.color);
+    for (std::size_t i = 0; i < above; ++i) {
+        WriteOnWhite(surface, x, y, lines[i].text, lines[i].color);
         y += pitch;
     }
+    LegendInFrame(surface, std::span<const LegendLine>(lines).subspan(above), placer);
 }
 
 }  // namespace qor

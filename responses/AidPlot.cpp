@@ -823,6 +823,16 @@ void DrawAidsOverCurves(Canvas& surface, AidGraph graph, const FrequencyAids& ai
     const Brush savedBrush = surface.GetBrush();
     const FrequencyAidFlags& f = aids.flags;
     LabelPlacer placer = PlacerOverCurves(drawn);
+    if (graph == AidGraph::Nyquist && f.criterion) {
+        // The mirror branches are curves too.
+        std::vector<double> mirror;
+        for (int c = 1; c <= drawn.curves; ++c) {
+            const std::size_t slot = CurveSlot(c);
+            mirror.assign(drawn.y[slot], drawn.y[slot] + drawn.count[slot]);
+            for (double& y : mirror) y = -y;
+            placer.AddCurve(drawn.x[slot], mirror.data(), drawn.count[slot]);
+        }
+    }
     // The legend first, so that the labels keep clear of it; the margins' goes with the upper
     // graph of Bode, and with the one plane otherwise.
     std::vector<LegendLine> legend;
@@ -939,6 +949,12 @@ void DrawStepAidsOverCurves(Canvas& surface, const TimeAids& aids, const DrawnCu
                              PictureNumber(*f.peakValue) + " a " + PictureNumber(*f.peakTime) + " s", color,
                              4 * s);
             }
+        }
+        // The band, at the end of its upper line.
+        if (labelled) {
+            const double top = yf * (1.0 + BandOf(aids));
+            const double x = g.xMax - 0.04 * (g.xMax - g.xMin);
+            if (DataInView(x, top)) placer.Label(surface, DataPixel(x, top), "+/-" + band, color, 2 * s);
         }
         if (const std::optional<double>& settling = settlingOf(f)) {
             SetAidPen(surface, color, PenStyle::Dot);
