@@ -202,6 +202,16 @@ void LabelPlacer::MarkCell(int column, int row) {
 }
 
 void LabelPlacer::AddCurve(const double* x, const double* y, int n) {
+    AddPoints(n, [x, y](int i) { return DataPoint{x[i], y[i]}; });
+}
+
+void LabelPlacer::AddCurve(std::span<const DataPoint> points) {
+    AddPoints(static_cast<int>(points.size()),
+              [points](int i) { return points[static_cast<std::size_t>(i)]; });
+}
+
+template <class Point>
+void LabelPlacer::AddPoints(int n, Point point) {
     const GraphState& g = graph_;
     const double perCell = 1.0 / cell_;
     const double xScale = g.xScale * perCell;
@@ -213,8 +223,9 @@ void LabelPlacer::AddCurve(const double* x, const double* y, int n) {
     int markedColumn = -1;
     int markedRow = -1;
     for (int i = 0; i < n; ++i) {
-        const double xi = x[i];
-        const double yi = y[i];
+        const DataPoint p = point(i);
+        const double xi = p.x;
+        const double yi = p.y;
         if (!(xi >= g.xMin && xi <= g.xMax && yi >= g.yMin && yi <= g.yMax)) {
             joined = false;
             continue;

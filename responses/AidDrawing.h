@@ -70,6 +70,7 @@ public:
     // The points 0..n-1 of a curve in data units of the placer's graph, joined; points out of its
     // bounds break the curve.
     void AddCurve(const double* x, const double* y, int n);
+    void AddCurve(std::span<const DataPoint> points);
     // A segment, as a polyline of two points.
     void AddSegment(PixelPoint a, PixelPoint b);
     // A box no later label may cover.
@@ -90,6 +91,8 @@ private:
     [[nodiscard]] long Occupied(const PixelBox& box) const;
     void Mark(int x, int y);
     void MarkCell(int column, int row);
+    template <class Point>
+    void AddPoints(int n, Point point);
     GraphState graph_;
     int cell_ = 3;
     int columns_ = 0;

@@ -491,15 +491,8 @@ void ChartOver(Canvas& surface, const FrequencyAids& aids, const DrawnCurves& d,
     }
     // The contours' values where they cover the fewest curve points and other contours: the
     // modules from the right, the phases low in the graph, where they run apart.
-    std::vector<PixelPoint> pixels;
     for (const auto* contours : {&chart.modules, &chart.phases}) {
-        for (const auto& [points, label] : *contours) {
-            pixels.clear();
-            for (const DataPoint& p : points) {
-                if (DataInView(p.x, p.y)) pixels.push_back(DataPixel(p.x, p.y));
-            }
-            placer.AddPolyline(pixels);
-        }
+        for (const auto& [points, label] : *contours) placer.AddCurve(points);
     }
     for (const auto& [points, label] : chart.modules)
         LabelContour(surface, placer, points, label, true, g.yMax);
