@@ -26,7 +26,17 @@ bool ReadPulsation(const std::string& text, double& w, std::string& rewritten) {
 }  // namespace
 
 std::vector<std::string> FrequencyPlotItems() {
-    return {"Bode", "Black", "LinLog Nyquist"};
+    return {"Bode", "Black", "LinLog Nyquist", "Poles et Zeros"};
+}
+
+FrequencyAidFlags AvailableFrequencyAids(int typeIndex) {
+    FrequencyAidFlags f;
+    f.margins = typeIndex == BodeItem || typeIndex == BlackItem || typeIndex == NyquistItem;
+    f.nichols = typeIndex == BlackItem;
+    f.criterion = typeIndex == NyquistItem;
+    f.asymptotes = typeIndex == BodeItem;
+    f.phaseSlopes = typeIndex == BodeItem;
+    return f;
 }
 
 FrequencyOutcome OkFreqClick(const FrequencyRequest& request) {
@@ -52,7 +62,8 @@ FrequencyOutcome OkFreqClick(const FrequencyRequest& request) {
     results.curveCount = static_cast<std::int32_t>(request.lines.size());
 
     results.plotType = static_cast<FreqPlotType>(static_cast<std::int64_t>(request.typeIndex) + 1);
-    if (request.typeIndex < BodeItem || request.typeIndex > NyquistItem) return fail("Type de Trace INCONNU");
+    if (request.typeIndex < BodeItem || request.typeIndex > PoleZeroItem)
+        return fail("Type de Trace INCONNU");
     const bool bode = results.plotType == PlotBode;
     outcome.contentIndicator = bode ? PlotContent::TwoGraphs : PlotContent::OneGraph;
     outcome.xScaleEnabled = bode;
@@ -93,6 +104,22 @@ FrequencyOutcome OkFreqClick(const FrequencyRequest& request) {
     }
     // The plot draws from the results only; the lists are not kept.
     FreeCurveLists(lists);
+
+    // The aids of this plot type, from the analysis of each formula.
+    const FrequencyAidFlags available = AvailableFrequencyAids(request.typeIndex);
+    FrequencyAidFlags aids;
+    aids.margins = request.aids.margins && available.margins;
+    aids.nichols = request.aids.nichols && available.nichols;
+    aids.criterion = request.aids.criterion && available.criterion;
+    aids.asymptotes = request.aids.asymptotes && available.asymptotes;
+    aids.phaseSlopes = aids.asymptotes && request.aids.phaseSlopes;
+    if (std::string message =
+            ComputeFrequencyAids(request.lines, aids, request.typeIndex == PoleZeroItem, results.aids);
+        !message.empty()) {
+        FreeAll();
+        results.curveCount = 0;
+        return fail(std::move(message));
+    }
     return outcome;
 }
 

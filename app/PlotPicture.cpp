@@ -43,7 +43,8 @@ void RepaintFrequency(Canvas& paintBox) {
 
 void RepaintTime(Canvas& paintBox) {
     const TimeResults& r = gTimeResults;
-    (void)DrawTimePlot(paintBox, r.curves, r.counts, gPlotWindow.zoomRequest.zoomed, r.kinds, r.curveCount);
+    (void)DrawTimePlot(paintBox, r.curves, r.counts, gPlotWindow.zoomRequest.zoomed, r.kinds, r.curveCount,
+                       &r.aids);
 }
 
 // Shows the window after a command as the main window does, and encodes its picture in each format.
@@ -99,6 +100,7 @@ std::vector<std::string_view> SplitFields(std::string_view text, char separator)
 void InstallPlotRepaints(PlotWindow& window) {
     window.SetRepaint(ShownPlot::Frequency, RepaintFrequency);
     window.SetRepaint(ShownPlot::Time, RepaintTime);
+    window.SetReadout(ShownPlot::Frequency, FrequencyAidReadout);
 }
 
 bool DrawWindowPicture(const PlotWindow& window, Canvas& surface, const PictureStyle& style) {

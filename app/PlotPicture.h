@@ -42,7 +42,8 @@ struct PictureOptions {
 };
 
 // The window's two repaints: ShownPlot::Frequency runs RepaintFrequencyPlot over gFrequencyResults
-// (its plot type, number of points and curves), ShownPlot::Time runs DrawTimePlot over gTimeResults.
+// (its plot type, number of points and curves), ShownPlot::Time runs DrawTimePlot over gTimeResults
+// (with their aids); and the frequency plots' read-out of the aids, FrequencyAidReadout.
 void InstallPlotRepaints(PlotWindow& window);
 
 // A client area at 0, 0 in which ResizeChart gives the paint box exactly width x height

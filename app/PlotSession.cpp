@@ -75,6 +75,7 @@ std::string DefaultPictureFileName() {
     switch (gFrequencyResults.plotType) {
         case PlotBlack: return "Black.png";
         case PlotNyquist: return "Nyquist.png";
+        case PlotPoleZero: return "PolesZeros.png";
         default: return "Bode.png";
     }
 }

@@ -32,7 +32,8 @@ void EndPlotWindow();
 // title a tool gave its view (BeginToolPlot).
 [[nodiscard]] std::string PlotWindowTitle(const PlotWindow& window);
 
-// The file name the save item proposes: the plot type ("Bode.png", "Black.png", "Nyquist.png")
+// The file name the save item proposes: the plot type ("Bode.png", "Black.png", "Nyquist.png",
+// "PolesZeros.png")
 // or the response type ("Impulsionnelle.png", "Indicielle.png", "Rampe.png").
 [[nodiscard]] std::string DefaultPictureFileName();
 

@@ -34,6 +34,7 @@ ReadoutPlaces PlaceReadout(int labelWidth, int labelHeight) {
     ReadoutPlaces r;
     r.valeurX = ControlPlace{ReadoutLeft, ReadoutTop, labelWidth, labelHeight};
     r.valeurY = ControlPlace{ReadoutLeft + labelWidth + ReadoutGap, ReadoutTop, labelWidth, labelHeight};
+    r.aids = ControlPlace{r.valeurY.left + labelWidth + ReadoutGap, ReadoutTop, 0, labelHeight};
     r.stripHeight = ReadoutTop + labelHeight + ReadoutBottomMargin;
     return r;
 }
@@ -47,6 +48,14 @@ void PlotWindow::SetRepaint(ShownPlot plotMode, PlotRepaint repaint) {
         timeRepaint = std::move(repaint);
     } else if (plotMode == ShownPlot::Tool) {
         toolRepaint = std::move(repaint);
+    }
+}
+
+void PlotWindow::SetReadout(ShownPlot plotMode, PlotReadout readout) {
+    if (plotMode == ShownPlot::Frequency) {
+        frequencyReadout = std::move(readout);
+    } else if (plotMode == ShownPlot::Time) {
+        timeReadout = std::move(readout);
     }
 }
 
@@ -216,6 +225,7 @@ void PlotWindow::PaintBox1MouseMove(bool leftHeld, int x, int y) {
     if (graph == nullptr) {
         valeurX = "X=?";
         valeurY = "Y=?";
+        aidReadout.clear();
         return;
     }
     lastX = x;
@@ -227,6 +237,11 @@ void PlotWindow::PaintBox1MouseMove(bool leftHeld, int x, int y) {
     if (graph->xKind == AxisExp || graph->xKind == AxisExp + AxisGridLabels) p.x = std::exp(p.x);
     valeurX = "X=" + FormatRealDigits(ReadoutDigits, p.x);
     valeurY = "Y=" + FormatRealDigits(ReadoutDigits, p.y);
+    const ShownPlot mode = gPlotWindow.PlotMode;
+    const PlotReadout* readout = mode == ShownPlot::Frequency ? &frequencyReadout
+                                 : mode == ShownPlot::Time    ? &timeReadout
+                                                              : nullptr;
+    aidReadout = readout != nullptr && *readout ? (*readout)(x, y) : std::string();
 }
 
 void PlotWindow::PaintBox1MouseDown(MouseButton button, int x, int y) {

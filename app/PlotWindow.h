@@ -25,6 +25,10 @@ inline constexpr int MaxPixelRatio = 4;
 // size, reads gPlotWindow.zoomRequest, draws, and stores the hit-test graphs.
 using PlotRepaint = std::function<void(Canvas&)>;
 
+// The read-out of the aids at a paint box pixel of the graph under the cursor, which is then the
+// library's current plot: UTF-8 text, empty for none.
+using PlotReadout = std::function<std::string(int x, int y)>;
+
 // A control's place in the client area.
 struct ControlPlace {
     std::int32_t left = 0;
@@ -40,6 +44,7 @@ struct ControlPlace {
 struct ReadoutPlaces {
     ControlPlace valeurX;
     ControlPlace valeurY;
+    ControlPlace aids;  // the aids' read-out (the closed loop, the nearest root), after the two
     int stripHeight = 0;
 };
 // `labelWidth`: the width of the widest read-out text ("X=-8.888888E-888"), `labelHeight` the
@@ -67,6 +72,8 @@ public:
     // The window's title for a tool's view.
     void SetToolTitle(std::string title) { toolTitle = std::move(title); }
     [[nodiscard]] const std::string& ToolTitle() const { return toolTitle; }
+    // The aids' read-out of the mouse moves when PlotMode is `plotMode`; none by default.
+    void SetReadout(ShownPlot plotMode, PlotReadout readout);
     // Client area of the window (initially 0, 0 and the design size); call FormResize afterwards.
     void SetClientArea(int left, int top, int width, int height);
 
@@ -94,8 +101,8 @@ public:
     // Left press in a graph starts a drag there; other buttons do nothing.
     void PaintBox1MouseDown(MouseButton button, int x, int y);
     // Moves the feedback and updates the read-out: "X=" / "Y=" and 7 digits, or "X=?" / "Y=?"
-    // outside every graph. While the left button is held the position is kept on the border of
-    // the graph the drag is in.
+    // outside every graph, and the aids' read-out (empty outside every graph). While the left
+    // button is held the position is kept on the border of the graph the drag is in.
     void PaintBox1MouseMove(bool leftHeld, int x, int y);
     // Left release after a press in a graph: zoom request (even for a single point) and repaint;
     // right release: full view and repaint; other buttons: nothing.
@@ -114,6 +121,10 @@ public:
     [[nodiscard]] bool PaintBox1Visible() const { return paintBoxVisible; }
     [[nodiscard]] const std::string& ValeurX() const { return valeurX; }
     [[nodiscard]] const std::string& ValeurY() const { return valeurY; }
+    // The third read-out, of the aids under the cursor (the closed loop on the Black chart, the
+    // nearest root on the pole-zero map), in UTF-8 since its Greek letters are not in
+    // Windows-1252; empty when there is none.
+    [[nodiscard]] const std::string& AidReadout() const { return aidReadout; }
     // True when the shown window holds a picture (its content indicator is at least one graph):
     // a resize of the window then draws it again at the new size.
     [[nodiscard]] bool HasContent() const;
@@ -149,6 +160,9 @@ private:
     PlotRepaint toolRepaint;
     std::string toolPictureName;
     std::string toolTitle;
+    PlotReadout timeReadout;
+    PlotReadout frequencyReadout;
+    std::string aidReadout;
     ControlPlace client{0, 0, PlotWindowClientWidth, PlotWindowClientHeight};
     int readoutHeight = 0;
     ControlPlace paintBoxPlace{82, 11, 244, 206};

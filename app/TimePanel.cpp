@@ -22,6 +22,18 @@ std::vector<std::string> TimeResponseItems() {
     return {"Impulsionnelle", "Indicielle", "A une rampe"};
 }
 
+std::vector<std::string> SettlingBandItems() {
+    return {
+        "\xB1"
+        "5 %",
+        "\xB1"
+        "2 %"};
+}
+
+bool StepFiguresAvailable(int typeIndex) {
+    return typeIndex == StepItem;
+}
+
 TimeOutcome OKTempClick(const TimeRequest& request) {
     ClearFloatFaults();
     TimeOutcome outcome;
@@ -119,6 +131,11 @@ TimeOutcome OKTempClick(const TimeRequest& request) {
             return finish("Simulation transfert n\xB0 " + FormatInt(b) +
                           " impossible, la sortie contient des impulsions de Dirac");
         }
+    }
+    StepAidFlags aids = request.aids;
+    aids.figures = aids.figures && StepFiguresAvailable(request.typeIndex);
+    if (std::string refusal = ComputeTimeAids(request.lines, aids, results.aids); !refusal.empty()) {
+        return finish(std::move(refusal));
     }
     outcome.contentIndicator = PlotContent::OneGraph;
     outcome.xScaleEnabled = false;

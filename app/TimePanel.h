@@ -22,7 +22,16 @@ struct TimeRequest {
     std::vector<std::string> lines{"1/(p+1)", "1/(p*p+2*0.2*p+1)"};  // memo FormulesTemp
     int typeIndex = StepItem;  // item index of TypeTraceTemp; -1 when none is chosen
     std::string durationText = "1";
+    StepAidFlags aids;  // "Caract\xE9ristiques" and its band, under the fields; off at first
 };
+
+// The items of the band's choice beside "Caract\xE9ristiques", in the order of their indexes:
+// "\xB15 %", "\xB12 %" (item 1 is StepAidFlags::narrowBand).
+[[nodiscard]] std::vector<std::string> SettlingBandItems();
+
+// Whether the panel offers the step characteristics for a response type (an item index): for the
+// step response only.
+[[nodiscard]] bool StepFiguresAvailable(int typeIndex);
 
 struct TimeOutcome {
     std::string message;       // the failure shown through ShowError; empty on success
@@ -48,8 +57,10 @@ struct TimeOutcome {
 // transfert n° " + line + " impossible, le pas minimal (duree / 2E7) est trop grand pour la
 // precision : reduire la duree" (the curves already simulated are kept until FreeAll); a transfer beyond degree 50 with
 // CalcTransfert's diagnostic, prefixed " Courbe n°" + line + ":" when there are several lines;
-// a floating-point fault with the fault's message, keeping no result. The first failure is
-// shown through ShowError and returned.
+// a floating-point fault with the fault's message, keeping no result. Then, for a step response
+// with the characteristics asked for, each line's analysis into gTimeResults.aids
+// (ComputeTimeAids; a refusal fails the command with its message). The first failure is shown
+// through ShowError and returned.
 [[nodiscard]] TimeOutcome OKTempClick(const TimeRequest& request);
 
 }  // namespace qor

@@ -1,6 +1,7 @@
 // bench/bench_plot.cpp — repaints of the plot window: the Bode and time drawings of the
 // response benchmarks' curves on a 1050 x 620 paint box (scale 2) and at the design size (scale
-// 1), a zoomed Bode repaint, the PNG encoding of the default Bode picture, and the SVG and PDF of
+// 1), the plot aids' repaints (margins, the Black-Nichols chart, the pole-zero map), a zoomed Bode
+// repaint, the PNG encoding of the default Bode picture, and the SVG and PDF of
 // the workload's Bode picture.
 #include <benchmark/benchmark.h>
 
@@ -51,15 +52,17 @@ void TimeRepaints(benchmark::State& state, PlotWindow& window) {
     gPlotWindow.PlotMode = ShownPlot::None;
 }
 
-// The Bode command on the four workload transfers, 5000 points.
-FrequencyOutcome WorkloadBode() {
+// The frequency command on the four workload transfers, 5000 points: Bode unless told, with the
+// aids asked for.
+FrequencyOutcome WorkloadBode(int typeIndex = BodeItem, FrequencyAidFlags aids = {}) {
     StoreBenchTransfers();
     FrequencyRequest request;
     request.lines = {"G1", "G2", "G10", "G20"};
-    request.typeIndex = 0;  // Bode
+    request.typeIndex = typeIndex;
     request.w0Text = "1e-2";
     request.w1Text = "1e2";
     request.pointsText = "5000";
+    request.aids = aids;
     FrequencyOutcome outcome = OkFreqClick(request);
     Require(outcome.message.empty(), "the frequency command");
     return outcome;
@@ -79,6 +82,33 @@ void BM_DrawBode(benchmark::State& state) {
     DrawBodeAt(state, BoxWidth, BoxHeight);
 }
 BENCHMARK(BM_DrawBode)->Unit(benchmark::kMicrosecond);
+
+// The plot aids' repaints on the same paint box, to compare with BM_DrawBode: the Bode plot with
+// its margins, the Black plot with the Black-Nichols chart (its contours traced at every repaint),
+// and the pole-zero map of the four transfers.
+void DrawAidsAt(benchmark::State& state, int typeIndex, FrequencyAidFlags aids) {
+    const FrequencyOutcome outcome = WorkloadBode(typeIndex, aids);
+    PlotWindow window;
+    ShowWindow(window, ShownPlot::Frequency, outcome.contentIndicator, BoxWidth, BoxHeight);
+    TimeRepaints(state, window);
+    FreeAll();
+    ReleaseTransferTable();
+}
+
+void BM_DrawBodeMargins(benchmark::State& state) {
+    DrawAidsAt(state, BodeItem, FrequencyAidFlags{.margins = true});
+}
+BENCHMARK(BM_DrawBodeMargins)->Unit(benchmark::kMicrosecond);
+
+void BM_DrawBlackNichols(benchmark::State& state) {
+    DrawAidsAt(state, BlackItem, FrequencyAidFlags{.nichols = true});
+}
+BENCHMARK(BM_DrawBlackNichols)->Unit(benchmark::kMicrosecond);
+
+void BM_DrawPzMap(benchmark::State& state) {
+    DrawAidsAt(state, PoleZeroItem, FrequencyAidFlags{});
+}
+BENCHMARK(BM_DrawPzMap)->Unit(benchmark::kMicrosecond);
 
 // The same repaint on the paint box of the design size.
 void BM_DrawBodeDesignSize(benchmark::State& state) {

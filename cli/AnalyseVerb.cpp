@@ -7,6 +7,7 @@
 #include "cli/Session.h"
 #include "core/Messages.h"
 #include "core/Text.h"
+#include "algebra/BodeAsymptotes.h"
 #include "formula/AnalyseTransfer.h"
 
 namespace qor {
@@ -64,6 +65,22 @@ std::string OptionalInt(const std::optional<int>& x) {
     return x ? std::to_string(*x) : "null";
 }
 
+// The straight-line Bode diagram's factors, null for a discrete transfer or a zero numerator.
+std::string AsymptotesJson(const LoopAnalysis& a) {
+    BodeAsymptotes asymptotes;
+    if (!AsymptotesOf(a, asymptotes).empty()) return "null";
+    std::string out = "{\"gain\": " + JsonReal(asymptotes.gain) +
+                      ", \"power\": " + std::to_string(asymptotes.power) + ", \"corners\": [";
+    for (std::size_t i = 0; i < asymptotes.corners.size(); ++i) {
+        const AsymptoteCorner& c = asymptotes.corners[i];
+        out += (i > 0 ? ", " : "") + std::string("{\"w\": ") + JsonReal(c.w) +
+               ", \"order\": " + std::to_string(c.order) + ", \"count\": " + std::to_string(c.count) +
+               ", \"zeta\": " + OptionalReal(c.zeta) + ", \"slope_before_db\": " + JsonReal(c.slopeBeforeDb) +
+               ", \"slope_after_db\": " + JsonReal(c.slopeAfterDb) + "}";
+    }
+    return out + "]}";
+}
+
 void WriteJson(const LoopAnalysis& a, std::ostream& out) {
     out << "{\"kind\": " << a.kind
         << ", \"period\": " << (a.kind == DiscreteKind ? JsonReal(a.period) : "null")
@@ -98,6 +115,7 @@ void WriteJson(const LoopAnalysis& a, std::ostream& out) {
         << "},\n \"nyquist\": {\"open_loop_unstable_poles\": " << OptionalInt(n.openLoopUnstablePoles)
         << ", \"encirclements\": " << OptionalInt(n.encirclements)
         << ", \"closed_loop_unstable_poles\": " << OptionalInt(n.closedLoopUnstablePoles) << "}";
+    out << ",\n \"asymptotes\": " << AsymptotesJson(a);
     const StepFigures& s = a.step;
     out << ",\n \"closed_loop_formula\": " << (a.closedLoopFormula ? "true" : "false");
     out << ",\n \"step\": {\"final_value\": " << OptionalReal(s.finalValue)

@@ -50,7 +50,16 @@ void FrenchLabels(CLI::App& app) {
     formatter->label("Needs", "Requiert");
 }
 
-constexpr const char* VerbNames = "run, convert, place, freq, time ou analyse";
+// The commands' names as a message lists them: "run, convert, ... ou pzmap", in their order.
+std::string VerbNames(const CLI::App& app) {
+    const std::vector<const CLI::App*> commands = app.get_subcommands([](const CLI::App*) { return true; });
+    std::string names;
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        if (i > 0) names += i + 1 == commands.size() ? " ou " : ", ";
+        names += commands[i]->get_name();
+    }
+    return names;
+}
 
 bool StartsWith(std::string_view text, std::string_view start) {
     return text.substr(0, start.size()) == start;
@@ -116,13 +125,13 @@ std::string FrenchUsageError(const CLI::ParseError& error, const CLI::App& app) 
         // What stands first in place of the command.
         const std::string& first = extras.front();
         if (first.size() > 1 && first[0] == '-') return "option inconnue : " + first;
-        return "commande inconnue : " + first + " (commandes : " + VerbNames + ")";
+        return "commande inconnue : " + first + " (commandes : " + VerbNames(app) + ")";
     }
     if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
         return extras.empty() ? "argument inattendu" : UnexpectedArguments(extras);
     }
     if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) {
-        if (!commandGiven) return std::string("commande manquante (") + VerbNames + ")";
+        if (!commandGiven) return "commande manquante (" + VerbNames(app) + ")";
         static constexpr std::string_view required = " is required";
         if (what.size() > required.size() &&
             what.compare(what.size() - required.size(), required.size(), required) == 0) {
@@ -197,6 +206,7 @@ int ParseAndRun(std::span<const std::string> args, CliIo& io) {
     AddLocusVerb(app, verbs);
     AddSampledVerb(app, verbs);
     AddCompareVerb(app, verbs);
+    AddPzmapVerb(app, verbs);
     for (Verb& verb : verbs) {
         verb.command->set_help_flag("-h,--help", "Affiche cette aide et quitte");
         verb.command->group("Commandes");

@@ -87,5 +87,6 @@ void AddExerciseVerb(CLI::App& app, std::vector<Verb>& verbs);
 void AddLocusVerb(CLI::App& app, std::vector<Verb>& verbs);
 void AddSampledVerb(CLI::App& app, std::vector<Verb>& verbs);
 void AddCompareVerb(CLI::App& app, std::vector<Verb>& verbs);
+void AddPzmapVerb(CLI::App& app, std::vector<Verb>& verbs);
 
 }  // namespace qor

@@ -18,6 +18,9 @@ namespace {
 struct TimeOptions {
     std::string type = "step";
     std::string duration = "1";
+    bool figures = false;
+    std::string band = "5";
+    CLI::Option* bandOption = nullptr;
     CurveOutputOptions output;
 };
 
@@ -37,6 +40,16 @@ int RunTime(const CLI::App& command, Session& session, const TimeOptions& option
     if (const int status = ReadPictureTexts(options.output, picture, io); status != ExitOk) {
         return status;
     }
+    const char* refused = nullptr;
+    if (options.figures && !StepFiguresAvailable(ResponseTypeIndex(options.type))) {
+        refused = "--figures ne sert qu'avec --type step";
+    } else if (options.bandOption->count() > 0 && !options.figures) {
+        refused = "--band ne sert qu'avec --figures";
+    }
+    if (refused != nullptr) {
+        io.err << "Erreur d'utilisation : " << refused << '\n';
+        return ExitUsage;
+    }
     if (const int status = RunLeadingOptions(command, session, io); status != ExitOk) {
         return FinishSession(session, io, status);
     }
@@ -44,6 +57,7 @@ int RunTime(const CLI::App& command, Session& session, const TimeOptions& option
     ReadMemoArguments(options.output, request.lines);
     request.typeIndex = ResponseTypeIndex(options.type);
     request.durationText = Utf8ToCp1252(options.duration);
+    request.aids = StepAidFlags{options.figures, options.band == "2"};
 
     const TimeOutcome outcome = OKTempClick(request);  // a failure is already on err
     int status = outcome.message.empty() ? ExitOk : ExitRefused;
@@ -74,6 +88,15 @@ void AddTimeVerb(CLI::App& app, std::vector<Verb>& verbs) {
         ->type_name("TYPE");
     command->add_option("--duration", options->duration, "Duree du trace en secondes (1)")
         ->type_name("TEXTE");
+    command->add_flag(
+        "--figures", options->figures,
+        "Caracteristiques de la reponse indicielle (step) : valeur finale, montee 10-90 %, pic, "
+        "bande et temps de reponse");
+    options->bandOption = command
+                              ->add_option("--band", options->band,
+                                           "Avec --figures : bande du temps de reponse, 5 ou 2 (%) (5)")
+                              ->check(CLI::IsMember({"5", "2"}))
+                              ->type_name("N");
     AddCurveOutputOptions(*command, options->output,
                           "Vue zoomee sur X0..X1 (temps en s) et Y0..Y1 (sortie) ; SOUSGRAPHE, 1 ou 2, "
                           "est sans effet sur ce trace a un seul graphe");

@@ -243,7 +243,6 @@ bool AllZero(const Polynomial& p) {
 }
 
 AnalysisOutcome& Refuse(AnalysisOutcome& outcome, std::string message) {
-    ShowError(message);
     outcome.message = std::move(message);
     return outcome;
 }
@@ -276,6 +275,12 @@ std::vector<std::string> AnalysisReport(const LoopAnalysis& a) {
 }
 
 AnalysisOutcome AnalyseTransfer(std::string_view formula) {
+    AnalysisOutcome outcome = AnalyseFormulaQuietly(formula);
+    if (!outcome.message.empty()) ShowError(outcome.message);
+    return outcome;
+}
+
+AnalysisOutcome AnalyseFormulaQuietly(std::string_view formula) {
     AnalysisOutcome outcome;
     FormulaTransfer compiled = CompileFormulaTransfer(formula, AcceptedLoops::Delayed);
     if (!compiled.message.empty()) return Refuse(outcome, std::move(compiled.message));

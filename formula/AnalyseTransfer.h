@@ -45,6 +45,10 @@ void RootLines(const char* title, const std::vector<AnalysedRoot>& roots, int ki
 // The report's lines of the step figures, from "R\xE9ponse indicielle".
 void StepLines(const StepFigures& s, bool closedLoop, std::vector<std::string>& lines);
 
+// AnalyseTransfer without showing the failure: the message is only returned. The plot aids of
+// the curves commands analyse each curve's formula this way and say the failure themselves.
+[[nodiscard]] AnalysisOutcome AnalyseFormulaQuietly(std::string_view formula);
+
 // The report of an analysis in French, numbers at 7 significant digits; a figure that does not
 // exist reads "infini" (a margin without crossing, an infinite gain) or is said in words, and a
 // number that is not finite reads "infini", "-infini" or "non d\xE9fini". Beside the margins,

@@ -1,8 +1,11 @@
 // Fuzz target: the commands with fuzzed parameters, one step a line, fields separated by '|'
 // (';' separates the lines of a memo field):
 //   S lines                                  the entry panel's "Executer les instructions"
-//   F type|w0|w1|points|size|zoom|lines      the frequency command, then its plot window
-//   T type|duration|size|zoom|lines          the time command, then its plot window
+//   F type|w0|w1|points|size|zoom|lines|aids the frequency command, then its plot window; aids
+//                                            a sum of 1 margins, 2 chart, 4 criterion,
+//                                            8 asymptotes, 16 their phase in slopes
+//   T type|duration|size|zoom|lines|aids     the time command, then its plot window; aids 1
+//                                            the step characteristics, 3 with the 2 % band
 //   M d|m|u|h x y [l|r|m]                    a mouse event in the plot window now shown
 //                                            (press, move, release, move with the left held)
 //   R width height                           the window's client area resized
@@ -114,6 +117,9 @@ void Frequency(const std::vector<std::string_view>& f) {
     if (!Field(f, 2).empty()) request.w1Text = Field(f, 2);
     if (!Field(f, 3).empty()) request.pointsText = Field(f, 3);
     if (f.size() > 6) request.lines = MemoLines(f[6]);
+    const int aids = Integer(Field(f, 7), 0);
+    request.aids = FrequencyAidFlags{(aids & 1) != 0, (aids & 2) != 0, (aids & 4) != 0, (aids & 8) != 0,
+                                     (aids & 16) != 0};
     const FrequencyOutcome outcome = OkFreqClick(request);
     if (outcome.message.empty()) {
         ShowWindow(ShownPlot::Frequency, outcome.contentIndicator, outcome.xScaleEnabled,
@@ -126,6 +132,8 @@ void Time(const std::vector<std::string_view>& f) {
     request.typeIndex = Integer(Field(f, 0), 1);
     if (!Field(f, 1).empty()) request.durationText = Field(f, 1);
     if (f.size() > 4) request.lines = MemoLines(f[4]);
+    const int aids = Integer(Field(f, 5), 0);
+    request.aids = StepAidFlags{(aids & 1) != 0, (aids & 2) != 0};
     const TimeOutcome outcome = OKTempClick(request);
     if (outcome.message.empty()) {
         ShowWindow(ShownPlot::Time, outcome.contentIndicator, outcome.xScaleEnabled, outcome.yScaleEnabled,

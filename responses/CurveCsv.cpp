@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <vector>
 
 #include "core/Text.h"
@@ -47,7 +48,19 @@ char* WriteField(char* p, char separator, double x) {
 std::string FrequencyCsv(const FrequencyResults& r) {
     const int n = r.pointCount;
     const int curves = r.curveCount;
-    const std::size_t rowRoom = FieldRoom * (1 + 4 * static_cast<std::size_t>(curves)) + 1;
+    // The straight-line diagram of each curve, when the command drew it.
+    std::vector<const BodeAsymptotes*> asymptotes(static_cast<std::size_t>(curves), nullptr);
+    bool anyAsymptote = false;
+    if (r.aids.flags.asymptotes) {
+        for (int c = 1; c <= curves && c <= static_cast<int>(r.aids.curves.size()); ++c) {
+            const std::optional<BodeAsymptotes>& a = r.aids.curves[CurveSlot(c)].asymptotes;
+            if (a) asymptotes[CurveSlot(c)] = &*a;
+            anyAsymptote = anyAsymptote || a.has_value();
+        }
+    }
+    const bool slopes = r.aids.flags.phaseSlopes;
+    const std::size_t fields = anyAsymptote ? 6 : 4;
+    const std::size_t rowRoom = FieldRoom * (1 + fields * static_cast<std::size_t>(curves)) + 1;
     RowWriter out(static_cast<std::size_t>(n) * rowRoom + 256);  // the text never grows
     // Released however the text ends; on the way out curve by curve, the phase first, as they
     // were requested.
@@ -57,6 +70,7 @@ std::string FrequencyCsv(const FrequencyResults& r) {
     for (int c = 1; c <= curves; ++c) {
         const std::string k = FormatInt(c);
         out.Append(",re" + k + ",im" + k + ",gain" + k + ",phase" + k);
+        if (asymptotes[CurveSlot(c)] != nullptr) out.Append(",asym_gain" + k + ",asym_phase" + k);
         OwnedVector<double>& phase = phases[CurveSlot(c)];
         OwnedVector<double>& gain = gains[CurveSlot(c)];
         phase = OwnedVector<double>(1, n);
@@ -64,6 +78,16 @@ std::string FrequencyCsv(const FrequencyResults& r) {
         CurveBounds bounds;
         CurvePoints(PlotBode, r.re[CurveSlot(c)], r.im[CurveSlot(c)], 0, n - 1, false, false, phase.Get(),
                     gain.Get(), bounds);
+    }
+    // The straight-line phase on the turn of the exact one at the first pulsation, as drawn.
+    std::vector<double> turns(static_cast<std::size_t>(curves), 0.0);
+    for (int c = 1; c <= curves && anyAsymptote && n > 0; ++c) {
+        if (const BodeAsymptotes* a = asymptotes[CurveSlot(c)]) {
+            const double w0 = r.pulsations[0];
+            turns[CurveSlot(c)] =
+                360.0 * std::nearbyint(
+                            (phases[CurveSlot(c)][1] - AsymptoticPhaseWithDelayDeg(*a, w0, slopes)) / 360.0);
+        }
     }
     out.Append("\n");
     for (int j = 0; j < n; ++j) {
@@ -75,6 +99,11 @@ std::string FrequencyCsv(const FrequencyResults& r) {
             p = WriteField(p, ',', r.im[slot][j]);
             p = WriteField(p, ',', gains[slot][j + 1]);
             p = WriteField(p, ',', phases[slot][j + 1]);
+            if (const BodeAsymptotes* a = asymptotes[slot]) {
+                const double w = r.pulsations[j];
+                p = WriteField(p, ',', AsymptoticGainDb(*a, w));
+                p = WriteField(p, ',', AsymptoticPhaseWithDelayDeg(*a, w, slopes) + turns[slot]);
+            }
         }
         *p++ = '\n';
         out.Keep(p);
@@ -84,6 +113,25 @@ std::string FrequencyCsv(const FrequencyResults& r) {
         gains[CurveSlot(c)].Reset();
     }
     return out.Take();
+}
+
+std::string PoleZeroCsv(const FrequencyResults& r) {
+    std::string out = "curve,root,re,im,multiplicity,damping,natural_pulsation\n";
+    const auto optional = [](const std::optional<double>& x) {
+        return x && std::isfinite(*x) ? FormatRoundTrip(*x) : std::string();
+    };
+    const int curves = std::min<int>(r.curveCount, static_cast<int>(r.aids.curves.size()));
+    for (int c = 1; c <= curves; ++c) {
+        const LoopAnalysis& a = r.aids.curves[CurveSlot(c)].analysis;
+        for (const auto& [roots, name] : {std::pair{&a.zeros, "zero"}, std::pair{&a.poles, "pole"}}) {
+            for (const AnalysedRoot& root : *roots) {
+                out += FormatInt(c) + "," + name + "," + FormatRoundTrip(root.value.real()) + "," +
+                       FormatRoundTrip(root.value.imag()) + "," + FormatInt(root.multiplicity) + "," +
+                       optional(root.damping) + "," + optional(root.naturalPulsation) + "\n";
+            }
+        }
+    }
+    return out;
 }
 
 std::string TimeCsv(const TimeResults& r) {

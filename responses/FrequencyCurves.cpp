@@ -47,6 +47,7 @@ double FirstStepFitting(const double* steps, int count, double min, double max, 
 void FreeFrequencyVectors() {
     FrequencyResults& f = gFrequencyResults;
     f.stored.Forget();
+    f.aids.Forget();
     FreeVector(f.pulsations, 0, f.pulsations.upper);
     for (std::size_t c = 0; c < MaxCurves; ++c) {
         FreeVector(f.re[c], 0, f.re[c].upper);

@@ -10,6 +10,7 @@
 
 #include "core/Memory.h"
 #include "formula/Parser.h"
+#include "responses/PlotAids.h"
 
 namespace qor {
 
@@ -35,10 +36,12 @@ enum class FreqPlotType : std::int32_t {
     Bode = 1,
     Black = 2,
     Nyquist = 3,
+    PoleZero = 4,  // "Poles et Zeros": the roots of each formula in its plane
 };
 inline constexpr FreqPlotType PlotBode = FreqPlotType::Bode;
 inline constexpr FreqPlotType PlotBlack = FreqPlotType::Black;
 inline constexpr FreqPlotType PlotNyquist = FreqPlotType::Nyquist;
+inline constexpr FreqPlotType PlotPoleZero = FreqPlotType::PoleZero;
 
 // The one set of frequency results, read by the plot window's repaint and released by FreeAll.
 // Between commands the vectors are null. After a successful OkFreqClick:
@@ -73,6 +76,7 @@ struct FrequencyResults {
     std::int32_t curveCount = 0;                  // memo lines of the last command, 0..4
     FreqPlotType plotType = PlotBode;             // of the last command
     StoredPoints stored;                          // emptied with the vectors
+    FrequencyAids aids;                           // of the last command; emptied with the vectors
 };
 
 extern FrequencyResults gFrequencyResults;

@@ -8,6 +8,10 @@
 #include "core/Text.h"
 #include "plot/CurveList.h"
 #include "plot/DotFont.h"
+#include "algebra/NicholsChart.h"
+#include "responses/AidDrawing.h"
+#include "responses/AidPlot.h"
+#include "responses/PoleZeroPlot.h"
 
 namespace qor {
 
@@ -84,9 +88,20 @@ struct GraphLayout {
 
 // All curves in one frame: the first erases the rectangle and draws frame, grid, labels and
 // titles, the others only their curve. Returns the graph as drawn.
+// The aids of one graph: drawn between its decorations and its curves, and over its curves.
+struct GraphAids {
+    const FrequencyAids* aids = nullptr;
+    AidGraph graph = AidGraph::Black;
+    const double* pulsations = nullptr;  // of the points drawn
+};
+
+// With aids, a first call draws the background, frame, grid and titles for one point of the first
+// curve, the aids go on that, then every curve is drawn whole over them and the aids' marks and
+// labels over the curves.
 GraphState DrawGraph(Canvas& surface, const GraphLayout& layout,
                      const std::array<Vector<double>*, MaxCurves>& xData,
-                     const std::array<Vector<double>*, MaxCurves>& yData, int curves, int points) {
+                     const std::array<Vector<double>*, MaxCurves>& yData, int curves, int points,
+                     const GraphAids* withAids = nullptr) {
     const PlotRequest request{
         .xMin = layout.xMin,
         .xMax = layout.xMax,
@@ -108,17 +123,40 @@ GraphState DrawGraph(Canvas& surface, const GraphLayout& layout,
     };
     SetTitles(layout.mainTitle, layout.xTitle, layout.yTitle);
     gPlot.decorations = true;
+    DrawnCurves drawn;
+    AidContours traced;
+    if (withAids != nullptr) {
+        drawn.curves = curves;
+        drawn.w = withAids->pulsations;
+        for (int c = 1; c <= curves; ++c) {
+            const std::size_t slot = CurveSlot(c);
+            drawn.count[slot] = points;
+            drawn.x[slot] = xData[slot]->first;
+            drawn.y[slot] = yData[slot]->first;
+        }
+        PlotRequest decorations = request;
+        decorations.last = std::min(points, 1);
+        SetCurveColor(CurveColor(1));
+        gPlot.curveStyle = CurvePenStyle(1);
+        gPlot.fillBackground = true;
+        NewDessine(surface, decorations, xData[CurveSlot(1)]->first, yData[CurveSlot(1)]->first, TypeReal64);
+        if (layout.decadeGrid) DecadeGrid(surface, true);
+        gPlot.decorations = false;
+        gPlot.fillBackground = false;
+        DrawAidsUnderCurves(surface, withAids->graph, *withAids->aids, drawn, traced);
+    }
     for (int c = 1; c <= curves; ++c) {
         const std::size_t slot = CurveSlot(c);
         SetCurveColor(CurveColor(c));
         gPlot.curveStyle = CurvePenStyle(c);
-        gPlot.fillBackground = c == 1;
+        gPlot.fillBackground = c == 1 && withAids == nullptr;
         NewDessine(surface, request, xData[slot]->first, yData[slot]->first, TypeReal64);
-        if (c == 1) {
+        if (c == 1 && withAids == nullptr) {
             if (layout.decadeGrid) DecadeGrid(surface, true);
             gPlot.decorations = false;
         }
     }
+    if (withAids != nullptr) DrawAidsOverCurves(surface, withAids->graph, *withAids->aids, drawn, traced);
     gPlot.decorations = true;
     gPlot.fillBackground = false;
     gPlot.curveStyle = PenStyle::Solid;
@@ -248,7 +286,7 @@ void UseFrequencyColours() {
 // The magnitude band, then the phase band, against ln(pulsation) of the indexes drawn.
 FrequencyGraphs DrawBodeGraphs(Canvas& surface, PlotBuffers& buffers, const Vector<double>& pulsations,
                                const StoredPoints* stored, int first, const CurveBounds& all,
-                               double phaseStep, double gainStep) {
+                               double phaseStep, double gainStep, const FrequencyAids* aids) {
     const int curves = buffers.curves;
     const int points = buffers.points;
     for (int k = 1; k <= points; ++k) {
@@ -260,24 +298,27 @@ FrequencyGraphs DrawBodeGraphs(Canvas& surface, PlotBuffers& buffers, const Vect
     const double lnLow = buffers.lnW[1];
     const double lnHigh = buffers.lnW[points];
     FrequencyGraphs graphs;
+    const GraphAids magnitudeAids{aids, AidGraph::BodeMagnitude, pulsations.first + first};
+    const GraphAids phaseAids{aids, AidGraph::BodePhase, pulsations.first + first};
     for (int c = 1; c <= curves; ++c) ys[CurveSlot(c)] = &buffers.y[CurveSlot(c)].Get();
     graphs.first = DrawGraph(
         surface,
         GraphLayout{"MODULE EN dB", "Pulsation", "Module dB", MagnitudeBand, lnLow, lnHigh, all.yMin,
                     all.yMax, 0, 1, Ln10, gainStep, AxisExp, AxisLinear + AxisGridLabels, true},
-        xs, ys, curves, points);
+        xs, ys, curves, points, aids != nullptr ? &magnitudeAids : nullptr);
     for (int c = 1; c <= curves; ++c) ys[CurveSlot(c)] = &buffers.x[CurveSlot(c)].Get();
     graphs.second = DrawGraph(
         surface,
         GraphLayout{"ARGUMENT EN DEGRES", "Pulsation", "Argument Degres", PhaseBand, lnLow, lnHigh, all.xMin,
                     all.xMax, 0, 1, Ln10, phaseStep, AxisExp, AxisLinear + AxisGridLabels, true},
-        xs, ys, curves, points);
+        xs, ys, curves, points, aids != nullptr ? &phaseAids : nullptr);
     return graphs;
 }
 
 // The one graph of the Black or Nyquist plane.
 GraphState DrawPlaneGraph(Canvas& surface, FreqPlotType plotType, PlotBuffers& buffers,
-                          const CurveBounds& all, double phaseStep, double gainStep) {
+                          const CurveBounds& all, double phaseStep, double gainStep,
+                          const FrequencyAids* aids, const double* pulsations) {
     std::array<Vector<double>*, MaxCurves> xs{};
     std::array<Vector<double>*, MaxCurves> ys{};
     for (int c = 1; c <= buffers.curves; ++c) {
@@ -294,7 +335,9 @@ GraphState DrawPlaneGraph(Canvas& surface, FreqPlotType plotType, PlotBuffers& b
                   "",       "Partie Reelle", "PartieImaginaire", PlaneBand, all.xMin, all.xMax, all.yMin,
                   all.yMax, AutomaticStep,   AutomaticStep,      0,         0,        Labelled, Labelled,
                   false};
-    return DrawGraph(surface, layout, xs, ys, buffers.curves, buffers.points);
+    const GraphAids planeAids{aids, plotType == PlotBlack ? AidGraph::Black : AidGraph::Nyquist, pulsations};
+    return DrawGraph(surface, layout, xs, ys, buffers.curves, buffers.points,
+                     aids != nullptr ? &planeAids : nullptr);
 }
 
 }  // namespace
@@ -326,8 +369,21 @@ int DrawLegendSample(Canvas& surface, int x, int cellTop, int curve) {
 FrequencyGraphs DrawFrequencyPlot(Canvas& surface, FreqPlotType plotType, const Vector<double>& pulsations,
                                   const std::array<Vector<double>, MaxCurves>& re,
                                   const std::array<Vector<double>, MaxCurves>& im, std::int32_t pointCount,
-                                  std::int32_t curveCount, const ZoomRequest& zoom, StoredPoints* stored) {
+                                  std::int32_t curveCount, const ZoomRequest& zoom, StoredPoints* stored,
+                                  const FrequencyAids* aids) {
     UseWholeSurface(surface);
+    if (plotType == PlotPoleZero) {
+        FrequencyGraphs graphs;
+        if (aids == nullptr) return graphs;
+        const int roots =
+            std::clamp<int>(curveCount, 0, std::min<int>(MaxCurves, static_cast<int>(aids->curves.size())));
+        if (roots > 1) DrawLegend(surface, roots);
+        UseFrequencyColours();
+        graphs.first = DrawPoleZeroPlot(surface, *aids, roots, zoom);
+        return graphs;
+    }
+    // Aids that are off, or have no figures, leave the drawing exactly as it is without them.
+    if (aids != nullptr && (!AnyAid(aids->flags) || aids->curves.empty())) aids = nullptr;
     const int curves = std::clamp<std::int32_t>(curveCount, 0, MaxCurves);
     const int n = UsablePoints(pulsations, re, im, pointCount, curves);
     const bool bode = plotType == PlotBode;
@@ -344,6 +400,18 @@ FrequencyGraphs DrawFrequencyPlot(Canvas& surface, FreqPlotType plotType, const 
     }
     PlotBuffers buffers(curves, range.last - range.first + 1, bode);
     CollectCurvePoints(plotType, re, im, stored, range, fixed, buffers, all);
+    if (aids != nullptr) {
+        DrawnCurves drawn;
+        drawn.curves = curves;
+        drawn.w = pulsations.first + range.first;
+        for (int c = 1; c <= curves; ++c) {
+            const std::size_t slot = CurveSlot(c);
+            drawn.count[slot] = buffers.points;
+            drawn.x[slot] = buffers.x[slot].Get().first;
+            drawn.y[slot] = buffers.y[slot].Get().first;
+        }
+        WidenRangesForAids(plotType, *aids, !fixed.x, !fixed.y, all, drawn);
+    }
     const std::int32_t intervals = gPlot.MaxIntervals;
     const double phaseStep = PhaseGridStep(all.xMin, all.xMax, intervals);
     const double gainStep = GainGridStep(all.yMin, all.yMax, intervals);
@@ -351,10 +419,12 @@ FrequencyGraphs DrawFrequencyPlot(Canvas& surface, FreqPlotType plotType, const 
     if (curves > 1) DrawLegend(surface, curves);
     UseFrequencyColours();
     if (bode) {
-        return DrawBodeGraphs(surface, buffers, pulsations, stored, range.first, all, phaseStep, gainStep);
+        return DrawBodeGraphs(surface, buffers, pulsations, stored, range.first, all, phaseStep, gainStep,
+                              aids);
     }
     FrequencyGraphs graphs;
-    graphs.first = DrawPlaneGraph(surface, plotType, buffers, all, phaseStep, gainStep);
+    graphs.first = DrawPlaneGraph(surface, plotType, buffers, all, phaseStep, gainStep, aids,
+                                  pulsations.first + range.first);
     return graphs;
 }
 
@@ -364,9 +434,51 @@ void RepaintFrequencyPlot(Canvas& paintBox, FreqPlotType plotType, std::int32_t 
     zoom.zoomed = zoomed;
     FrequencyResults& r = gFrequencyResults;
     FrequencyGraphs graphs = DrawFrequencyPlot(paintBox, plotType, r.pulsations, r.re, r.im, pointCount,
-                                               curveCount, zoom, &r.stored);
+                                               curveCount, zoom, &r.stored, &r.aids);
     gPlotWindow.firstGraph = graphs.first;
     gPlotWindow.secondGraph = graphs.second;
+}
+
+std::string FrequencyAidReadout(int x, int y) {
+    FrequencyResults& r = gFrequencyResults;
+    const FrequencyAids& aids = r.aids;
+    if (r.plotType == PlotPoleZero) return NearestRootText(aids, r.curveCount, x, y);
+    if (r.plotType != PlotBlack || !aids.flags.nichols) return {};
+    const int curves = std::clamp<std::int32_t>(r.curveCount, 0, MaxCurves);
+    const int n = UsablePoints(r.pulsations, r.re, r.im, r.pointCount, curves);
+    if (curves == 0 || n < 1) return {};
+    const bool stored = r.stored.count >= n && r.stored.curves >= curves;
+    OwnedVector<double> phase(1, n);
+    OwnedVector<double> gain(1, n);
+    int bestCurve = 0;
+    int bestIndex = 0;
+    double bestDistance = 0.0;
+    for (int c = 1; c <= curves; ++c) {
+        CurveBounds bounds;
+        if (stored) {
+            StoredCurvePoints(r.stored, c, 0, n - 1, false, false, phase.Get(), gain.Get(), bounds);
+        } else {
+            CurvePoints(PlotBlack, r.re[CurveSlot(c)], r.im[CurveSlot(c)], 0, n - 1, false, false,
+                        phase.Get(), gain.Get(), bounds);
+        }
+        for (int k = 1; k <= n; ++k) {
+            if (!DataInView(phase[k], gain[k])) continue;
+            const PixelPoint p = DataPixel(phase[k], gain[k]);
+            const double d = std::hypot(static_cast<double>(p.x - x), static_cast<double>(p.y - y));
+            if (bestCurve == 0 || d < bestDistance) {
+                bestCurve = c;
+                bestIndex = k - 1;
+                bestDistance = d;
+            }
+        }
+    }
+    if (bestCurve == 0) return {};
+    const std::size_t slot = CurveSlot(bestCurve);
+    const ClosedLoopValue t = ClosedLoopOf(Root{r.re[slot][bestIndex], r.im[slot][bestIndex]});
+    std::string text = "BF : M = " + FormatRealDigits(4, t.moduleDb) +
+                       " dB, \u03C6 = " + FormatRealDigits(4, t.phaseDeg) + "\u00B0";
+    if (curves > 1) text += " (C" + FormatInt(bestCurve) + ")";
+    return text;
 }
 
 void DecadeGrid(Canvas& surface, bool labelled) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "core/Memory.h"
 #include "plot/Canvas.h"
@@ -55,19 +56,32 @@ struct FrequencyGraphs {
 // With `stored`, the gains, angles and logarithms of the Bode and Black drawings are read from
 // it, derived first when it holds fewer points or curves than are drawn; it must belong to
 // these vectors.
+// With `aids` holding an aid of its flags and the figures of the curves, the aids of the plot
+// type are drawn too (AidPlot.h): their lines under the curves, their marks and labels over
+// them, the free ranges widened to what they mark; without, the drawing is as it was. The plot
+// type PlotPoleZero draws DrawPoleZeroPlot of the aids' figures instead of the curves.
 [[nodiscard]] FrequencyGraphs DrawFrequencyPlot(Canvas& surface, FreqPlotType plotType,
                                                 const Vector<double>& pulsations,
                                                 const std::array<Vector<double>, MaxCurves>& re,
                                                 const std::array<Vector<double>, MaxCurves>& im,
                                                 std::int32_t pointCount, std::int32_t curveCount,
-                                                const ZoomRequest& zoom, StoredPoints* stored = nullptr);
+                                                const ZoomRequest& zoom, StoredPoints* stored = nullptr,
+                                                const FrequencyAids* aids = nullptr);
 
 // The plot window's repaint when PlotMode is ShownPlot::Frequency: DrawFrequencyPlot of
-// gFrequencyResults (with its stored points, so that repaints derive them once per command),
+// gFrequencyResults (with its stored points, so that repaints derive them once per command, and
+// its aids),
 // zoomed by gPlotWindow.zoomRequest when `zoomed` is true, then the graphs it left become the plot
 // window's hit-test graphs (both absent when nothing was drawn).
 void RepaintFrequencyPlot(Canvas& paintBox, FreqPlotType plotType, std::int32_t pointCount, bool zoomed,
                           std::int32_t curveCount);
+
+// The read-out of the aids under the cursor, at pixel (x, y) of the current plot (the plot
+// window makes the graph under the cursor current first), in UTF-8 (its Greek letters are not
+// in Windows-1252): on the Black plot with the chart, the closed loop T = L/(1 + L) at the point
+// of the curves nearest the cursor, "BF : M = -2.35 dB, φ = -45.2°" with 4 digits
+// (" (C2)" after it with several curves); on the pole-zero map, NearestRootText; empty otherwise.
+[[nodiscard]] std::string FrequencyAidReadout(int x, int y);
 
 // The pulsation grid of the Bode plot just drawn (the current plot, X in ln(rad/s)): vertical
 // lines at 1, 2, ..., 9 x 10^k rad/s when the plot spans fewer than about 5 decades, at the

@@ -9,6 +9,7 @@
 #include "plot/CurveList.h"
 #include "plot/DotFont.h"
 #include "plot/PlotWindowState.h"
+#include "responses/AidPlot.h"
 #include "responses/FrequencyPlot.h"
 
 namespace qor {
@@ -68,7 +69,7 @@ void DrawTimeLegend(Canvas& surface, int lines, const std::array<TimeRange, MaxC
 std::optional<GraphState> DrawTimePlot(Canvas& paintBox, const std::array<Matrix, MaxCurves>& curves,
                                        const std::array<std::int32_t, MaxCurves>& counts, bool zoomed,
                                        const std::array<std::int32_t, MaxCurves>& kinds,
-                                       std::int32_t curveCount) {
+                                       std::int32_t curveCount, const TimeAids* aids) {
     UseWholeSurface(paintBox);
     gPlotWindow.firstGraph.reset();
     gPlotWindow.secondGraph.reset();
@@ -126,6 +127,21 @@ std::optional<GraphState> DrawTimePlot(Canvas& paintBox, const std::array<Matrix
     SetTitles("Reponse du systeme ", "Temps (s)", "Sortie ");
     if (lines > 1) DrawTimeLegend(paintBox, lines, ranges);
 
+    // With the step characteristics, a first call draws the background, frame, grid and titles
+    // for the first point of the first curve, the aids go on that and the curves over them.
+    const bool withAids = aids != nullptr && aids->flags.figures && !aids->curves.empty();
+    DrawnCurves drawn;
+    if (withAids) {
+        drawn.curves = lines;
+        for (int b = 1; b <= lines; ++b) {
+            const std::size_t slot = CurveSlot(b);
+            const TimeRange& range = ranges[slot];
+            if (!range.drawn) continue;
+            drawn.count[slot] = range.last - range.first + 1;
+            drawn.x[slot] = curves[slot].Row(0) + (range.first - 1);
+            drawn.y[slot] = curves[slot].Row(1) + (range.first - 1);
+        }
+    }
     bool firstDrawn = true;
     gPlot.decorations = true;
     for (int b = 1; b <= lines; ++b) {
@@ -149,10 +165,20 @@ std::optional<GraphState> DrawTimePlot(Canvas& paintBox, const std::array<Matrix
             .xKind = Labelled,
             .yKind = Labelled,
         };
+        if (withAids && firstDrawn) {
+            PlotRequest decorations = request;
+            decorations.last = decorations.first;
+            NewDessineSameGrid(paintBox, decorations, AutomaticStep, curve.Row(0), curve.Row(1), TypeReal64);
+            gPlot.decorations = false;
+            gPlot.fillBackground = false;
+            DrawStepAidsUnderCurves(paintBox, *aids, drawn);
+            SetCurveColor(TimeCurveColor(b));
+        }
         NewDessineSameGrid(paintBox, request, AutomaticStep, curve.Row(0), curve.Row(1), TypeReal64);
         firstDrawn = false;
         gPlot.decorations = false;
     }
+    if (withAids) DrawStepAidsOverCurves(paintBox, *aids, drawn);
     gPlot.decorations = true;
     gPlot.fillBackground = false;
     gPlot.curveStyle = PenStyle::Solid;

@@ -23,11 +23,14 @@ namespace qor {
 // CurveColors[CurveColorIndex(b)] and CurvePenStyle(b), the grid silver and the labels blue; with
 // more than one curve the legend "Courbe n\xF8 1; Courbe n\xF8 2; ..." (listed curves only, in
 // black and white each after a sample of its line) sits on the bottom line of the surface. Counts are cut to the columns that exist; an absent table is skipped.
+// With `aids` asking for the step characteristics (and holding the figures of the curves), they
+// are drawn too (DrawStepAidsUnderCurves, then the curves, then DrawStepAidsOverCurves); without,
+// the drawing is as it was.
 // The graph drawn becomes the plot window's first hit-test graph, none second; both are absent
 // when no curve was drawn. Returns that graph.
 std::optional<GraphState> DrawTimePlot(Canvas& paintBox, const std::array<Matrix, MaxCurves>& curves,
                                        const std::array<std::int32_t, MaxCurves>& counts, bool zoomed,
                                        const std::array<std::int32_t, MaxCurves>& kinds,
-                                       std::int32_t curveCount);
+                                       std::int32_t curveCount, const TimeAids* aids = nullptr);
 
 }  // namespace qor

@@ -351,6 +351,7 @@ void AllocTimeCurves() {
 
 void FreeTimeCurves() {
     for (Matrix& curve : gTimeResults.curves) FreeMatrix(curve, 0, 1, 1, MaxPoints);
+    gTimeResults.aids.Forget();
 }
 
 void ResetTimeResults() {

@@ -41,6 +41,7 @@ struct TimeResults {
     std::array<double, MaxCurves> periods{};
     std::int32_t curveCount = 0;               // memo lines of the last time command, 0..4
     ResponseType responseType = ResponseStep;  // of the last time command
+    TimeAids aids;                             // of the last time command; emptied with the tables
 };
 
 extern TimeResults gTimeResults;

@@ -2,6 +2,7 @@
 #include "ui/CurvePanels.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -47,6 +48,10 @@ void LaunchFromTheKeyboard(Panel* panel, void (Panel::*launch)(), QPlainTextEdit
     for (QLineEdit* field : fields) OnReturn(field, draw);
 }
 
+QCheckBox* NewCheck(QWidget* parent, const char* name, const QString& caption) {
+    return Named(new QCheckBox(caption, parent), name);
+}
+
 }  // namespace
 
 FrequencyPanelWidget::FrequencyPanelWidget(QWidget* parent) : QFrame(parent) {
@@ -68,8 +73,28 @@ FrequencyPanelWidget::FrequencyPanelWidget(QWidget* parent) : QFrame(parent) {
     PlaceLabel(this, "Label4", QStringLiteral("Nombre de points"), 18, 260, 83, 13, m_edNbPointsFreq);
     connect(ok, &QPushButton::clicked, this, &FrequencyPanelWidget::onDrawFrequencyCurves);
     connect(quit, &QPushButton::clicked, this, &FrequencyPanelWidget::cancelled);
+    // The plot aids, under the fields.
+    m_margins = Place(NewCheck(this, "marginsCheck", QStringLiteral("Marges")), 16, 328, 90, 21);
+    m_nichols = Place(NewCheck(this, "nicholsCheck", QStringLiteral("Abaque")), 112, 328, 90, 21);
+    m_criterion = Place(NewCheck(this, "criterionCheck", QStringLiteral("Critère")), 208, 328, 90, 21);
+    m_asymptotes = Place(NewCheck(this, "asymptotesCheck", QStringLiteral("Asymptotes")), 304, 328, 110, 21);
+    m_phaseSlopes = Place(NewCheck(this, "phaseSlopesCheck", QStringLiteral("Phase en pentes (±45°/déc.)")),
+                          320, 352, 250, 21);
+    connect(m_typeTraceFreq, &QComboBox::currentIndexChanged, this, &FrequencyPanelWidget::onPlotTypeChosen);
+    connect(m_typeTraceFreq, &QComboBox::currentTextChanged, this, &FrequencyPanelWidget::onPlotTypeChosen);
+    connect(m_asymptotes, &QCheckBox::toggled, this, &FrequencyPanelWidget::onPlotTypeChosen);
     LaunchFromTheKeyboard(this, &FrequencyPanelWidget::onDrawFrequencyCurves, m_formulesFreq, m_typeTraceFreq,
                           {m_w0Freq, m_w1Freq, m_edNbPointsFreq});
+    onPlotTypeChosen();
+}
+
+void FrequencyPanelWidget::onPlotTypeChosen() {
+    const FrequencyAidFlags offered = AvailableFrequencyAids(ChosenItem(*m_typeTraceFreq));
+    m_margins->setEnabled(offered.margins);
+    m_nichols->setEnabled(offered.nichols);
+    m_criterion->setEnabled(offered.criterion);
+    m_asymptotes->setEnabled(offered.asymptotes);
+    m_phaseSlopes->setEnabled(offered.phaseSlopes && m_asymptotes->isChecked());
 }
 
 void FrequencyPanelWidget::FocusFormulas() {
@@ -83,6 +108,11 @@ void FrequencyPanelWidget::onDrawFrequencyCurves() {
     request.w0Text = FromQt(m_w0Freq->text());
     request.w1Text = FromQt(m_w1Freq->text());
     request.pointsText = FromQt(m_edNbPointsFreq->text());
+    request.aids.margins = m_margins->isEnabled() && m_margins->isChecked();
+    request.aids.nichols = m_nichols->isEnabled() && m_nichols->isChecked();
+    request.aids.criterion = m_criterion->isEnabled() && m_criterion->isChecked();
+    request.aids.asymptotes = m_asymptotes->isEnabled() && m_asymptotes->isChecked();
+    request.aids.phaseSlopes = m_phaseSlopes->isEnabled() && m_phaseSlopes->isChecked();
     const FrequencyOutcome outcome = OkFreqClick(request);
     m_w0Freq->setText(ToQt(outcome.w0Text));
     m_w1Freq->setText(ToQt(outcome.w1Text));
@@ -105,8 +135,23 @@ TimePanelWidget::TimePanelWidget(QWidget* parent) : QFrame(parent) {
     PlaceLabel(this, "Label10", QStringLiteral("Durée du tracé"), 12, 148, 71, 13, m_dureeTemp);
     connect(ok, &QPushButton::clicked, this, &TimePanelWidget::onDrawTimeCurves);
     connect(quit, &QPushButton::clicked, this, &TimePanelWidget::cancelled);
+    // The step characteristics and their band, under the fields.
+    m_figures = Place(NewCheck(this, "figuresCheck", QStringLiteral("Caractéristiques")), 96, 248, 130, 21);
+    m_band = Place(Named(new QComboBox(this), "bandCombo"), 232, 248, 73, 21);
+    for (const std::string& item : SettlingBandItems()) m_band->addItem(ToQt(item));
+    m_band->setAccessibleName(QStringLiteral("Bande du temps de réponse"));
+    connect(m_typeTraceTemp, &QComboBox::currentIndexChanged, this, &TimePanelWidget::onResponseTypeChosen);
+    connect(m_typeTraceTemp, &QComboBox::currentTextChanged, this, &TimePanelWidget::onResponseTypeChosen);
+    connect(m_figures, &QCheckBox::toggled, this, &TimePanelWidget::onResponseTypeChosen);
     LaunchFromTheKeyboard(this, &TimePanelWidget::onDrawTimeCurves, m_formulesTemp, m_typeTraceTemp,
                           {m_dureeTemp});
+    onResponseTypeChosen();
+}
+
+void TimePanelWidget::onResponseTypeChosen() {
+    const bool offered = StepFiguresAvailable(ChosenItem(*m_typeTraceTemp));
+    m_figures->setEnabled(offered);
+    m_band->setEnabled(offered && m_figures->isChecked());
 }
 
 void TimePanelWidget::FocusFormulas() {
@@ -118,6 +163,8 @@ void TimePanelWidget::onDrawTimeCurves() {
     request.lines = MemoLines(*m_formulesTemp);
     request.typeIndex = ChosenItem(*m_typeTraceTemp);
     request.durationText = FromQt(m_dureeTemp->text());
+    request.aids.figures = m_figures->isEnabled() && m_figures->isChecked();
+    request.aids.narrowBand = m_band->currentIndex() == 1;
     const TimeOutcome outcome = OKTempClick(request);
     m_dureeTemp->setText(ToQt(outcome.durationText));
     emit curvesComputed(outcome);

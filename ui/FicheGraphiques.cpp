@@ -126,6 +126,8 @@ TFicheGraphiques::TFicheGraphiques(DesktopDialogs& dialogs, QWidget* parent)
     m_paintBox = new PaintBox(*this);
     m_valeurX = NewReadOut(this, "ValeurX", QStringLiteral("Valeur X"));
     m_valeurY = NewReadOut(this, "ValeurY", QStringLiteral("ValeurY"));
+    m_aidReadout = NewReadOut(this, "aidReadout", QString());
+    m_aidReadout->hide();
     placeReadout();
 
     m_popup = new QMenu(this);
@@ -206,6 +208,9 @@ void TFicheGraphiques::showLogic() {
     m_valeurY->setText(ToQt(m_logic.ValeurY()));
     m_valeurX->adjustSize();  // each highlighted as wide as its text, in its own place
     m_valeurY->adjustSize();
+    m_aidReadout->setText(QString::fromUtf8(m_logic.AidReadout()));
+    m_aidReadout->adjustSize();
+    m_aidReadout->setVisible(!m_logic.AidReadout().empty());
     m_paintBox->Refresh();
 }
 
@@ -217,6 +222,7 @@ void TFicheGraphiques::placeReadout() {
     for (const auto& [label, place] : {std::pair{m_valeurX, places.valeurX}, {m_valeurY, places.valeurY}}) {
         label->setGeometry(place.left, place.top, place.width, place.height);
     }
+    m_aidReadout->move(places.aids.left, places.aids.top);  // as wide as its text (showLogic)
     m_logic.SetReadoutHeight(places.stripHeight);
 }
 

@@ -67,6 +67,7 @@ private:
     PaintBox* m_paintBox = nullptr;
     QLabel* m_valeurX = nullptr;
     QLabel* m_valeurY = nullptr;
+    QLabel* m_aidReadout = nullptr;  // the aids' read-out: the closed loop, the nearest root
     QMenu* m_popup = nullptr;
     std::array<QAction*, 4> m_items{};
     QAction* m_saveAction = nullptr;

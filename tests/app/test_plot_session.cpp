@@ -89,6 +89,7 @@ TEST_F(PlotSessionTest, PictureNameFollowsThePlot) {
     for (const Case& c : {Case{ShownPlot::Frequency, PlotBode, ResponseStep, "Bode.png"},
                           Case{ShownPlot::Frequency, PlotBlack, ResponseStep, "Black.png"},
                           Case{ShownPlot::Frequency, PlotNyquist, ResponseStep, "Nyquist.png"},
+                          Case{ShownPlot::Frequency, PlotPoleZero, ResponseStep, "PolesZeros.png"},
                           Case{ShownPlot::Time, PlotBode, ResponseImpulse, "Impulsionnelle.png"},
                           Case{ShownPlot::Time, PlotBode, ResponseStep, "Indicielle.png"},
                           Case{ShownPlot::Time, PlotBode, ResponseRamp, "Rampe.png"}}) {

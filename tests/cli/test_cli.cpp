@@ -113,13 +113,16 @@ TEST_F(CliTest, UsageErrorsHelpAndVersion) {
 // Every usage error of the command-line library is said in French, with exit status 2; the
 // names and values it quotes are kept.
 TEST_F(CliTest, UsageErrorsAreInFrench) {
-    const std::string verbs = "(commandes : run, convert, place, freq, time ou analyse)";
+    const std::string verbs =
+        "(commandes : run, convert, place, freq, time, analyse, exercise, locus, sampled, compare ou pzmap)";
     struct Case {
         std::vector<std::string> args;
         std::string message;
     };
     const Case cases[] = {
-        {{}, "commande manquante (run, convert, place, freq, time ou analyse)"},
+        {{},
+         "commande manquante (run, convert, place, freq, time, analyse, exercise, locus, sampled, compare ou "
+         "pzmap)"},
         {{"frobnicate"}, "commande inconnue : frobnicate " + verbs},
         {{"frobnicate", "--line", "x"}, "commande inconnue : frobnicate " + verbs},
         {{"--nope"}, "option inconnue : --nope"},
@@ -143,6 +146,8 @@ TEST_F(CliTest, UsageErrorsAreInFrench) {
         {{"freq", "--png", "a.png", "--size", "0x0"},
          "--size : Taille incorrecte \"0x0\" : attendu LARGEURxHAUTEUR en pixels, de 5 a 4096 chacune (par "
          "exemple 525x310)"},
+        {{"freq", "--margins=x"}, "valeur incorrecte pour --margins : x"},
+        {{"time", "--figures", "--band", "10"}, "valeur incorrecte pour --band : 10 (attendu 5 ou 2)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);

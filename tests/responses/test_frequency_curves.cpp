@@ -135,7 +135,7 @@ TEST_F(FrequencyTest, ChecksInOrderWithTheirMessages) {
              q.w0Text = "x";
          },
          "Type de Trace INCONNU", Nothing},
-        {[](FrequencyRequest& q) { q.typeIndex = 3; }, "Type de Trace INCONNU", Nothing},
+        {[](FrequencyRequest& q) { q.typeIndex = 4; }, "Type de Trace INCONNU", Nothing},
         {[](FrequencyRequest& q) {
              q.w0Text = "abc";
              q.w1Text = "x";

@@ -1,10 +1,12 @@
-// The default Bode, Black, Nyquist and step pictures against the reviewed files of tests/data,
-// pixel for pixel, so that any change to the drawing shows up and is looked at before it is kept.
+// The default Bode, Black, Nyquist and step pictures and one picture of each plot aid against the
+// reviewed files of tests/data, pixel for pixel, so that any change to the drawing shows up and is
+// looked at before it is kept.
 #include <cstdio>
 #include <filesystem>
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include "responses/TimeSimulation.h"
 #include "tests/plot/PngTestSupport.h"
 #include "tests/responses/PlotResponsesTest.h"
+#include "tests/support/CliRunner.h"
 #include "app/FrequencyPanel.h"
 #include "app/TimePanel.h"
 
@@ -115,6 +118,68 @@ TEST_P(GoldenPictureTest, DefaultPictureIsTheReviewedOne) {
 
 INSTANTIATE_TEST_SUITE_P(Defaults, GoldenPictureTest, ::testing::ValuesIn(GoldenCases),
                          [](const ::testing::TestParamInfo<GoldenCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+// One picture per plot aid, drawn by qor-cli as tests/data/regenerate_golden.sh draws it.
+struct AidGoldenCase {
+    const char* name;               // tests/data/golden_<name>.png
+    std::vector<std::string> args;  // qor-cli's, the --png option added
+};
+
+void PrintTo(const AidGoldenCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const std::string Loop = "10/(p*(p+2)*(p+5))";
+
+const AidGoldenCase AidGoldenCases[] = {
+    {"margins", {"freq", "--margins", "--", Loop}},
+    {"nichols", {"freq", "--type", "black", "--nichols", "--", Loop}},
+    {"criterion", {"freq", "--type", "nyquist", "--criterion", "--", "2/(p-1)"}},
+    {"asymptotes", {"freq", "--asymptotes", "--", "10*(p+1)/(p*(p*p+0.4*p+4)*(p+20))"}},
+    {"step_figures", {"time", "--figures", "--duration", "10", "--", "4/(p*p+1.2*p+4)"}},
+    {"pzmap", {"pzmap", "--", "(p+3)/((p+1)*(p*p+2*p+5))", "(p-1)/((p+2)*(p+2))"}},
+};
+
+class AidGoldenPictureTest : public test::PlotResponsesTest,
+                             public ::testing::WithParamInterface<AidGoldenCase> {
+protected:
+    void TearDown() override {
+        ResetCompilationState();
+        PlotResponsesTest::TearDown();
+    }
+};
+
+TEST_P(AidGoldenPictureTest, AidPictureIsTheReviewedOne) {
+    const AidGoldenCase& c = GetParam();
+    const std::string golden = std::string("tests/data/golden_") + c.name + ".png";
+    const std::string drawnPath = (std::filesystem::temp_directory_path() /
+                                   ("qor_golden_" + std::to_string(::getpid()) + "_" + c.name + ".png"))
+                                      .string();
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin() + 1, {"--png", drawnPath});
+    const test::CliRun run = test::RunTool(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    test::PngPicture expected;
+    test::PngPicture drawn;
+    ASSERT_TRUE(test::ReadPng(drawnPath, drawn)) << drawnPath;
+    ASSERT_TRUE(test::ReadPng(golden, expected))
+        << golden << " is missing or not a PNG; write it with: bash tests/data/regenerate_golden.sh";
+    const std::string difference = Difference(expected, drawn);
+    if (difference.empty()) {
+        std::filesystem::remove(drawnPath);
+        return;
+    }
+    ADD_FAILURE() << "The " << c.name << " picture no longer matches " << golden << ": " << difference
+                  << ".\nThe new drawing is kept in " << drawnPath
+                  << ". If the change is intended and has been reviewed, regenerate the golden pictures with "
+                     "bash tests/data/regenerate_golden.sh and commit them.";
+}
+
+INSTANTIATE_TEST_SUITE_P(Aids, AidGoldenPictureTest, ::testing::ValuesIn(AidGoldenCases),
+                         [](const ::testing::TestParamInfo<AidGoldenCase>& param) {
                              return std::string(param.param.name);
                          });
 

@@ -3,6 +3,7 @@
 #include <set>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QColorSpace>
 #include <QComboBox>
@@ -207,6 +208,127 @@ private slots:
             }
         }
         QVERIFY(sink.errors.empty());
+    }
+
+    // Each aid's check box, on the plot type it draws on: the picture with it differs from the one
+    // without, and the boxes of other plot types are not offered.
+    void eachAidCheckBoxRedraws_data() {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("notOffered");
+        QTest::newRow("Marges, Bode") << "marginsCheck" << 0 << "nicholsCheck";
+        QTest::newRow("Marges, Black") << "marginsCheck" << 1 << "criterionCheck";
+        QTest::newRow("Marges, Nyquist") << "marginsCheck" << 2 << "asymptotesCheck";
+        QTest::newRow("Abaque") << "nicholsCheck" << 1 << "asymptotesCheck";
+        QTest::newRow("Critere") << "criterionCheck" << 2 << "nicholsCheck";
+        QTest::newRow("Asymptotes") << "asymptotesCheck" << 0 << "criterionCheck";
+        QTest::newRow("Poles et Zeros offers none") << "" << 3 << "marginsCheck";
+    }
+    void eachAidCheckBoxRedraws() {
+        QFETCH(QString, box);
+        QFETCH(int, type);
+        QFETCH(QString, notOffered);
+        test::Find<QAction>(w, "CourbesFrequentielles")->trigger();
+        test::Find<QPlainTextEdit>(w, "FormulesFreq")->setPlainText(QStringLiteral("10/(p*(p+2)*(p+5))"));
+        test::Find<QComboBox>(w, "TypeTraceFreq")->setCurrentIndex(type);
+        QVERIFY(!test::Find<QCheckBox>(w, qPrintable(notOffered))->isEnabled());
+        QImage plain, aided;
+        drawFrequencyCurves([&] { plain = plot->Picture(); });
+        if (box.isEmpty()) return;
+        test::Find<QAction>(w, "CourbesFrequentielles")->trigger();
+        auto* check = test::Find<QCheckBox>(w, qPrintable(box));
+        QVERIFY(check->isEnabled());
+        check->setChecked(true);
+        drawFrequencyCurves([&] { aided = plot->Picture(); });
+        QCOMPARE(aided.size(), plain.size());
+        QVERIFY(aided != plain);
+        QVERIFY2(sink.errors.empty(), sink.errors.empty() ? "" : sink.errors[0].c_str());
+    }
+
+    void stepCharacteristicsCheckBoxRedrawsWithItsBand() {
+        test::Find<QAction>(w, "CourbesTemporelles1")->trigger();
+        test::Find<QPlainTextEdit>(w, "FormulesTemp")->setPlainText(QStringLiteral("4/(p*p+1.2*p+4)"));
+        test::Find<QLineEdit>(w, "DureeTemp")->setText(QStringLiteral("10"));
+        auto* figures = test::Find<QCheckBox>(w, "figuresCheck");
+        auto* band = test::Find<QComboBox>(w, "bandCombo");
+        QVERIFY(figures->isEnabled());
+        QVERIFY(!band->isEnabled());  // until the characteristics are asked for
+        const auto draw = [&] {
+            QImage shown;
+            test::WhenModal([&](QWidget* modal) {
+                shown = plot->Picture();
+                modal->close();
+            });
+            QTest::mouseClick(test::Find<QPushButton>(w, "OKTemp"), Qt::LeftButton);
+            test::Find<QAction>(w, "CourbesTemporelles1")->trigger();
+            return shown;
+        };
+        const QImage plain = draw();
+        figures->setChecked(true);
+        QVERIFY(band->isEnabled());
+        const QImage fivePercent = draw();
+        band->setCurrentIndex(1);
+        const QImage twoPercent = draw();
+        QVERIFY(!plain.isNull());
+        QVERIFY(fivePercent != plain);
+        QVERIFY(twoPercent != fivePercent);
+        // Not offered for the impulse response.
+        test::Find<QComboBox>(w, "TypeTraceTemp")->setCurrentIndex(0);
+        QVERIFY(!figures->isEnabled());
+        QVERIFY(!band->isEnabled());
+    }
+
+    void closedLoopReadOutFollowsTheCursorOnTheBlackChart() {
+        test::Find<QAction>(w, "CourbesFrequentielles")->trigger();
+        test::Find<QPlainTextEdit>(w, "FormulesFreq")->setPlainText(QStringLiteral("10/(p*(p+2)*(p+5))"));
+        test::Find<QComboBox>(w, "TypeTraceFreq")->setCurrentIndex(1);
+        test::Find<QCheckBox>(w, "nicholsCheck")->setChecked(true);
+        QStringList seen;
+        bool hiddenOff = false;
+        drawFrequencyCurves([&] {
+            QWidget* pb = test::Find<QWidget>(plot, "PaintBox1");
+            auto* label = test::Find<QLabel>(plot, "aidReadout");
+            const GraphState g = *gPlotWindow.firstGraph;
+            for (const QPoint at :
+                 {QPoint{g.left + 20, g.bottom - 20}, QPoint{(g.left + g.right) / 2, g.top + 30},
+                  QPoint{g.right - 10, g.top + 10}}) {
+                SendMouse(pb, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, at);
+                QCOMPARE(label->text(), QString::fromUtf8(plot->Logic().AidReadout()));
+                QVERIFY(label->isVisible());
+                seen << label->text();
+            }
+            SendMouse(pb, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, {1, 1});
+            hiddenOff = !label->isVisible();
+        });
+        QCOMPARE(seen.size(), 3);
+        for (const QString& text : seen) {
+            QVERIFY2(
+                text.startsWith(QStringLiteral("BF : M = ")) && text.contains(QStringLiteral(" dB, φ = ")),
+                qPrintable(text));
+        }
+        QVERIFY(seen[0] != seen[1] && seen[1] != seen[2]);  // it follows the cursor
+        QVERIFY(hiddenOff);
+    }
+
+    void poleZeroReadOutNamesTheNearestRoot() {
+        test::Find<QAction>(w, "CourbesFrequentielles")->trigger();
+        test::Find<QPlainTextEdit>(w, "FormulesFreq")
+            ->setPlainText(QStringLiteral("(p+3)/((p+1)*(p*p+2*p+5))"));
+        test::Find<QComboBox>(w, "TypeTraceFreq")->setCurrentIndex(3);
+        QCOMPARE(test::Find<QComboBox>(w, "TypeTraceFreq")->currentText(), QStringLiteral("Poles et Zeros"));
+        QString nearPole, nearZero;
+        drawFrequencyCurves([&] {
+            QWidget* pb = test::Find<QWidget>(plot, "PaintBox1");
+            RestoreGraphState(*gPlotWindow.firstGraph);
+            const PixelPoint pole = DataToPixel(-1.0, 2.0);
+            const PixelPoint zero = DataToPixel(-3.0, 0.0);
+            SendMouse(pb, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, {pole.x + 3, pole.y + 2});
+            nearPole = test::Find<QLabel>(plot, "aidReadout")->text();
+            SendMouse(pb, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, {zero.x - 2, zero.y - 3});
+            nearZero = test::Find<QLabel>(plot, "aidReadout")->text();
+        });
+        QCOMPARE(nearPole, QStringLiteral("Pôle -1 + 2j : ζ = 0.4472, ωn = 2.236 rad/s"));
+        QCOMPARE(nearZero, QStringLiteral("Zéro -3 : ζ = 1, ωn = 3 rad/s"));
     }
 
     void copiesPutTheColourAndBlackAndWhitePictureOnTheClipboard() {
