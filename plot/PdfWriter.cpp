@@ -21,11 +21,12 @@
 #endif
 #endif
 #ifdef QOR_ADDRESS_SANITIZER
-extern "C" const char* __lsan_default_suppressions() {
+// The sanitizer runtime looks these two up by these names.
+extern "C" const char* __lsan_default_suppressions() {  // NOLINT(bugprone-reserved-identifier)
     return "leak:libfontconfig.so\n";
 }
 // Without the summary of the suppressions used, which would end every run's stderr.
-extern "C" const char* __lsan_default_options() {
+extern "C" const char* __lsan_default_options() {  // NOLINT(bugprone-reserved-identifier)
     return "print_suppressions=0";
 }
 #endif

@@ -79,7 +79,7 @@ void DataSegment(Canvas& surface, double x1, double y1, double x2, double y2) {
     }
     PixelPoint a = DataPixel(x1 + t0 * dx, y1 + t0 * dy);
     PixelPoint b = DataPixel(x1 + t1 * dx, y1 + t1 * dy);
-    const auto keep = [&g](PixelPoint& pt) {
+    const auto keep = [&](PixelPoint& pt) {
         pt.x = std::clamp(pt.x, g.left, g.right);
         pt.y = std::clamp(pt.y, g.top, g.bottom);
     };

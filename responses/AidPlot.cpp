@@ -237,6 +237,7 @@ void MarginFigures(Canvas& surface, AidGraph graph, const CurveAids& c, const Dr
             SetAidPen(surface, AidRed, PenStyle::Solid, 2);
             DataPolyline(surface, arc);
             std::vector<PixelPoint> pixels;
+            pixels.reserve(arc.size());
             for (const DataPoint& p : arc) pixels.push_back(Clamped(DataPixel(p.x, p.y)));
             placer.AddPolyline(pixels);
             middle = pixels[pixels.size() / 2];
