@@ -147,6 +147,8 @@ std::string GainText(const LoopAnalysis& a) {
            (a.integrators > 1 ? " int\xE9grateurs)" : " int\xE9grateur)");
 }
 
+}  // namespace
+
 void MarginLines(const LoopAnalysis& a, std::vector<std::string>& lines) {
     // No range when nothing was sought (a zero numerator).
     const std::string range =
@@ -198,8 +200,6 @@ void MarginLines(const LoopAnalysis& a, std::vector<std::string>& lines) {
     }
     lines.push_back("Marge de retard : " + delay);
 }
-
-}  // namespace
 
 void StepLines(const StepFigures& s, std::vector<std::string>& lines) {
     if (!s.finalValue) {
