@@ -30,6 +30,7 @@ struct RootLocusWindow::KeptState {
     LocusStep step;
     bool stepComputed = false;
     std::vector<std::string> report;
+    std::vector<std::string> summary;
 };
 
 namespace {
@@ -73,10 +74,28 @@ bool IsReal(Root z) {
     return std::fabs(z.imag()) <= 1e-12 * std::max(1.0, std::abs(z));
 }
 
+// "Boucle ferm\xE9e : stable", "instable (2 p\xF4les instables)" or "\xE0 la limite", as the
+// analysis says it, from the closed-loop poles.
+std::string StabilityLine(const std::vector<AnalysedRoot>& poles, std::int32_t kind) {
+    std::vector<RootGroup> groups;
+    for (const AnalysedRoot& p : poles) groups.push_back(RootGroup{p.value, p.multiplicity});
+    const RootCounts counts = CountAgainstLimit(groups, kind);
+    const std::string prefix =
+        "Boucle ferm\xE9"
+        "e : ";
+    if (counts.unstable > 0 || counts.multipleLimit > 0) {
+        const int n = counts.unstable;
+        return prefix + "instable" +
+               (n > 0 ? " (" + FormatInt(n) + (n > 1 ? " p\xF4les instables)" : " p\xF4le instable)") : "");
+    }
+    return prefix + (counts.limit > 0 ? "\xE0 la limite" : "stable");
+}
+
 ToolReading IdleReading(const LocusState& state) {
     ToolReading r;
     if (state.fixedGain) {
         r.lines = {"Gain fix\xE9 : K = " + Number(*state.fixedGain),
+                   StabilityLine(state.fixedPoles, state.figures.kind),
                    "Pour le garder dans la table : fermez cette fen\xEAtre, puis \xAB Valider K \xBB."};
         r.columns = PoleColumns();
         r.rows = LocusPoleRows(state.fixedPoles);
@@ -106,7 +125,7 @@ ToolReading ReadState(const LocusState& state, const ToolCursor& cursor) {
     if (!reading) return IdleReading(state);
     ToolReading r;
     r.lines = {"K = " + Number(reading->gain), "Point : " + ReportComplex(reading->point),
-               "Un clic fixe ce gain."};
+               StabilityLine(reading->poles, state.figures.kind), "Un clic fixe ce gain."};
     r.columns = PoleColumns();
     r.rows = LocusPoleRows(reading->poles);
     const LocusView view{cursor.graph, true};
@@ -209,6 +228,11 @@ std::optional<double> RootLocusWindow::FixedGain() const {
     return m_state ? m_state->fixedGain : std::nullopt;
 }
 
+std::string RootLocusWindow::FixedGainText() const {
+    const std::optional<double> gain = FixedGain();
+    return gain ? FormatRealDigits(7, *gain) : std::string();
+}
+
 std::vector<std::string> RootLocusWindow::GainReport() const {
     if (!m_state || !m_state->fixedGain) return {};
     return LocusGainReport(m_state->figures, LocusAtGain(m_state->figures, *m_state->fixedGain));
@@ -307,19 +331,37 @@ std::string RootLocusWindow::KeepGain(RootLocusFields& fields) {
     const LoopAnalysis analysis = AnalyseLoop(loop, f.kind, f.period);
     ClearFloatFaults();  // infinities met on the way are figures of the report, not faults
 
+    std::vector<std::string> margins;
+    MarginLines(analysis, margins);
     std::vector<std::string>& lines = kept->report;
     lines.push_back("K = " + Number(gain) + " rang\xE9 dans la table sous le nom " + name);
     for (std::string& l : LocusGainReport(f, kept->step.at)) lines.push_back(std::move(l));
     if (!stepMessage.empty()) lines.push_back(stepMessage);
     lines.push_back("Boucle ouverte K.L :");
-    MarginLines(analysis, lines);
+    lines.insert(lines.end(), margins.begin(), margins.end());
     for (std::string& l : lines) l = CutText(l);
+    // Beside the response: the margins and what the closed loop does, without the lists.
+    std::vector<std::string>& summary = kept->summary;
+    summary.push_back(lines.front());
+    summary.push_back("Boucle ouverte K.L :");
+    for (const std::string& l : margins) {
+        if (l.rfind("Marge de ", 0) == 0) summary.push_back("  " + l);
+    }
+    for (const std::string& l : margins) {
+        if (l.rfind("Boucle ferm", 0) == 0) summary.push_back(l);
+    }
+    StepLines(kept->step.at.step, summary);
+    for (std::string& l : summary) l = CutText(l);
     m_kept = std::move(kept);
     return {};
 }
 
 std::vector<std::string> RootLocusWindow::KeptReport() const {
     return m_kept ? m_kept->report : std::vector<std::string>{};
+}
+
+std::vector<std::string> RootLocusWindow::KeptSummary() const {
+    return m_kept ? m_kept->summary : std::vector<std::string>{};
 }
 
 const LocusStep* RootLocusWindow::KeptStep() const {
@@ -345,7 +387,7 @@ ToolPlot RootLocusWindow::StepPlot() const {
     };
     plot.readout.read = [kept](const ToolCursor&) {
         ToolReading reading;
-        reading.lines = kept->report;
+        reading.lines = kept->summary;
         return reading;
     };
     return plot;

@@ -52,8 +52,10 @@ public:
     // Its report (LocusReport); empty without a locus.
     [[nodiscard]] std::vector<std::string> Report() const;
 
-    // The gain fixed by a click or by the gain text, when there is one.
+    // The gain fixed by a click or by the gain text, when there is one; as the gain's edit shows
+    // it (7 digits), empty without one.
     [[nodiscard]] std::optional<double> FixedGain() const;
+    [[nodiscard]] std::string FixedGainText() const;
     // The closed loop at the fixed gain (LocusGainReport); empty without one.
     [[nodiscard]] std::vector<std::string> GainReport() const;
     // The gain text read (LocusGainMessage, shown, when it does not read; nothing then changes)
@@ -62,9 +64,10 @@ public:
 
     // The cursor's read-out on the locus view (the view's ToolReadout): within LocusReadRadius
     // (times the pixel ratio) of a branch, "K = ..." at the nearest point of a branch, "Point : ..."
-    // that point, and a table "P\xF4le", "zeta", "wn (rad/s)" of every closed-loop pole at that
-    // gain (LocusPoleRows), each marked on the picture; elsewhere what to do, or the fixed gain
-    // and its poles.
+    // that point, the closed loop's stability ("Boucle ferm\xE9e : stable", "instable (2 p\xF4les
+    // instables)", "\xE0 la limite") and a table "P\xF4le", "zeta", "wn (rad/s)" of every
+    // closed-loop pole at that gain (LocusPoleRows), each marked on the picture; elsewhere what to
+    // do, or the fixed gain, its stability and its poles.
     [[nodiscard]] ToolReading Read(const ToolCursor& cursor) const;
     // A click there: the gain read becomes the fixed gain and its poles are marked; true when it
     // did (near a branch), so that the view is drawn again.
@@ -95,8 +98,11 @@ public:
     // that gain (LocusGainReport), then "Boucle ouverte K.L :" and its margins (MarginLines).
     // Empty before.
     [[nodiscard]] std::vector<std::string> KeptReport() const;
+    // What the step response's view says beside it: the first line of the report, "Boucle
+    // ouverte K.L :" and its three margins, the closed loop's stability, the step figures.
+    [[nodiscard]] std::vector<std::string> KeptSummary() const;
     // Whether the step response of the kept gain's closed loop could be computed (else
-    // KeptReport says why), and the view of it: one graph (DrawLocusStep), the report beside it,
+    // KeptReport says why), and the view of it: one graph (DrawLocusStep), the summary beside it,
     // titled "Boucle ferm\xE9e pour K = ... : r\xE9ponse indicielle", saved as "Boucle fermee.png".
     [[nodiscard]] bool HasKeptStep() const;
     [[nodiscard]] ToolPlot StepPlot() const;

@@ -31,6 +31,12 @@ const double BreakawayGain = -Breakaway * (Breakaway + 2.0) * (Breakaway + 5.0);
 constexpr double CriticalGain = 70.0;
 const double CriticalPulsation = std::sqrt(10.0);
 
+// The branch's point of imaginary part 3.7 beyond the crossing: the imaginary part of
+// D + K·N at σ + jω vanishes for 3σ² + 14σ + 10 - ω² = 0, the real part then gives K.
+const std::complex<double> Above{(-14.0 + std::sqrt(196.0 - 12.0 * (10.0 - 3.7 * 3.7))) / 6.0, 3.7};
+const double AboveGain = -(std::pow(Above.real(), 3) - 3.0 * Above.real() * 3.7 * 3.7 +
+                           7.0 * (Above.real() * Above.real() - 3.7 * 3.7) + 10.0 * Above.real());
+
 // D(p) + K·N(p) of the course's loop.
 std::complex<double> Characteristic(std::complex<double> p, double k) {
     return p * (p + 2.0) * (p + 5.0) + k;
@@ -139,21 +145,24 @@ TEST_F(RootLocusWindowTest, ReadOutAlongTheBranches) {
         std::complex<double> at;  // plane point
         int dy;                   // pixels below it
         bool onBranch;
-        double gain;       // NaN: K = -D(x)/N(x) at the cursor's real part x (a point of the real axis)
-        double tolerance;  // for a point of the real axis, in pixels along it
+        double gain;             // NaN: K = -D(x)/N(x) at the cursor's real part x (a point of the real axis)
+        double tolerance;        // for a point of the real axis, in pixels along it
+        const char* closedLoop;  // UTF-8; nullptr: not checked
     };
     const double axis = std::nan("");
     const Case cases[] = {
-        {"breakaway point", {Breakaway, 0.0}, 0, true, BreakawayGain, 2e-3},
-        {"crossing", {0.0, CriticalPulsation}, 0, true, CriticalGain, 1.5},
-        {"crossing below", {0.0, -CriticalPulsation}, 0, true, CriticalGain, 1.5},
-        {"real axis between -2 and 0", {-1.5, 0.0}, 0, true, axis, 0.05},
-        {"5 pixels above it", {-1.5, 0.0}, -5, true, axis, 0.05},
-        {"11 pixels below it", {-1.5, 0.0}, 11, true, axis, 0.05},
-        {"real axis left of -5", {-7.0, 0.0}, 0, true, axis, 0.05},
-        {"20 pixels off the axis", {-3.5, 0.0}, 20, false, 0.0, 0.0},
-        {"between -5 and -2, off every branch", {-3.5, 0.0}, 0, false, 0.0, 0.0},
-        {"far right", {4.0, 3.0}, 0, false, 0.0, 0.0},
+        {"breakaway point", {Breakaway, 0.0}, 0, true, BreakawayGain, 2e-3, "Boucle fermée : stable"},
+        {"crossing", {0.0, CriticalPulsation}, 0, true, CriticalGain, 1.5, nullptr},
+        {"crossing below", {0.0, -CriticalPulsation}, 0, true, CriticalGain, 1.5, nullptr},
+        {"above the crossing", Above, 0, true, AboveGain, 2.0,
+         "Boucle fermée : instable (2 pôles instables)"},
+        {"real axis between -2 and 0", {-1.5, 0.0}, 0, true, axis, 0.05, "Boucle fermée : stable"},
+        {"5 pixels above it", {-1.5, 0.0}, -5, true, axis, 0.05, nullptr},
+        {"11 pixels below it", {-1.5, 0.0}, 11, true, axis, 0.05, nullptr},
+        {"real axis left of -5", {-7.0, 0.0}, 0, true, axis, 0.05, nullptr},
+        {"20 pixels off the axis", {-3.5, 0.0}, 20, false, 0.0, 0.0, nullptr},
+        {"between -5 and -2, off every branch", {-3.5, 0.0}, 0, false, 0.0, 0.0, nullptr},
+        {"far right", {4.0, 3.0}, 0, false, 0.0, 0.0, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -176,6 +185,9 @@ TEST_F(RootLocusWindowTest, ReadOutAlongTheBranches) {
         const double slope = std::fabs(3.0 * x * x + 14.0 * x + 10.0);
         const double expected = std::isnan(c.gain) ? -x * (x + 2.0) * (x + 5.0) : c.gain;
         EXPECT_NEAR(k, expected, std::isnan(c.gain) ? slope * c.tolerance / g.xScale : c.tolerance);
+        if (c.closedLoop != nullptr) {
+            EXPECT_EQ(r.lines[2], Cp(c.closedLoop));
+        }
         EXPECT_EQ(r.columns, (std::vector<std::string>{Cp("Pôle"), "zeta", "wn (rad/s)"}));
         // Every pole listed is a root of D + K·N at the gain shown (7 digits each), three in all.
         int poles = 0;
@@ -430,7 +442,13 @@ TEST_F(RootLocusWindowTest, StepOfTheClosedLoop) {
         const GraphState g = Show(window.StepPlot());
         EXPECT_EQ(PlotWindowTitle(plot), Cp("Boucle fermée pour K = 5 : réponse indicielle"));
         EXPECT_EQ(plot.ToolPictureName(), "Boucle fermee.png");
-        EXPECT_EQ(plot.ToolText().lines, window.KeptReport());  // the figures beside the response
+        // Beside the response: its margins, the closed loop's stability and the step figures.
+        const std::vector<std::string> summary = window.KeptSummary();
+        EXPECT_EQ(plot.ToolText().lines, summary);
+        ASSERT_GE(summary.size(), 6u);
+        EXPECT_EQ(summary[1], "Boucle ouverte K.L :");
+        EXPECT_EQ(summary[2].rfind("  Marge de gain : infini", 0), 0u);  // a second-order loop
+        EXPECT_EQ(summary[5], Cp("Boucle fermée : stable"));
         EXPECT_NEAR(g.xMax, 6.0, 1.0);
         EndToolPlot(plot);
     }
