@@ -28,9 +28,11 @@ wait_for '^Lieu des racines : '
 plot=$found
 sleep 0.8
 eval "$(xdotool getwindowgeometry --shell "$plot")"
-# A pixel of the green branch (the one leaving the breakaway point upwards) in the window.
+# A pixel of the green branch (from -2 to the breakaway point, then upwards across the imaginary
+# axis), a third of the way down its pixels: on the arc, before the crossing.
 import -window root -crop "${WIDTH}x${HEIGHT}+$X+$Y" +repage "$base-find.png"
-at=$(convert "$base-find.png" txt:- | grep -i '#008000' | sed -n '40p' | cut -d: -f1)
+green=$(convert "$base-find.png" txt:- | grep -i '#008000' | cut -d: -f1)
+at=$(echo "$green" | sed -n "$(( $(echo "$green" | wc -l) / 3 ))p")
 rm -f "$base-find.png"
 [ -n "$at" ] || { echo "FAIL: no branch drawn in the plot window"; exit 1; }
 bx=$((X + ${at%,*})); by=$((Y + ${at#*,}))
