@@ -78,6 +78,7 @@ bool IsReal(Root z) {
 // analysis says it, from the closed-loop poles.
 std::string StabilityLine(const std::vector<AnalysedRoot>& poles, std::int32_t kind) {
     std::vector<RootGroup> groups;
+    groups.reserve(poles.size());
     for (const AnalysedRoot& p : poles) groups.push_back(RootGroup{p.value, p.multiplicity});
     const RootCounts counts = CountAgainstLimit(groups, kind);
     const std::string prefix =
