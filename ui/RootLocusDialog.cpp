@@ -74,6 +74,9 @@ RootLocusDialog::RootLocusDialog(TFicheGraphiques* plotWindow, QWidget* parent)
     connect(m_keepButton, &QPushButton::clicked, this, &RootLocusDialog::onKeepGain);
     connect(m_stepButton, &QPushButton::clicked, this, &RootLocusDialog::onShowStep);
     OnReturn(m_gainEdit, [this] { onChooseGain(); });
+    // Another loop must be drawn before its gain is kept.
+    connect(m_formulaEdit, &QLineEdit::textEdited, this, &RootLocusDialog::onFormulaEdited);
+    connect(m_negativeCheck, &QCheckBox::toggled, this, &RootLocusDialog::onFormulaEdited);
 
     auto* gainRow = new QHBoxLayout;
     gainRow->addWidget(gainLabel);
@@ -108,6 +111,10 @@ RootLocusDialog::RootLocusDialog(TFicheGraphiques* plotWindow, QWidget* parent)
 }
 
 int RootLocusDialog::ShowModal(const QString& inspectorName) {
+    // Each showing starts from its formula, with no locus yet.
+    m_window = RootLocusWindow{};
+    onFormulaEdited();
+    m_gainEdit->clear();
     const RootLocusFields initial = RootLocusWindow::InitialFields(FromQt(inspectorName));
     m_formulaEdit->setText(ToQt(initial.formulaText));
     if (m_nameEdit->text().isEmpty()) m_nameEdit->setText(ToQt(initial.nameText));
@@ -123,6 +130,13 @@ RootLocusFields RootLocusDialog::fields() const {
     f.gainText = FromQt(m_gainEdit->text());
     f.nameText = FromQt(m_nameEdit->text());
     return f;
+}
+
+void RootLocusDialog::onFormulaEdited() {
+    m_reportText->clear();
+    m_gainText->clear();
+    m_keepButton->setEnabled(false);
+    m_stepButton->setEnabled(false);
 }
 
 void RootLocusDialog::onDrawLocus() {

@@ -29,6 +29,9 @@ signals:
     void tableChanged();
 
 public slots:
+    // The formula or the sign changed: what was drawn no longer applies, "Valider K" waits for
+    // "Tracer".
+    void onFormulaEdited();
     // "Tracer": the locus computed and its figures listed, then the plot window over it; the gain
     // a click fixed there comes back into the gain's edit.
     void onDrawLocus();

@@ -276,6 +276,28 @@ TEST_F(RootLocusWindowTest, ClickFixesTheGain) {
     EXPECT_TRUE(plot.Zoomed());
 }
 
+// K < 0: the branch from the pole at 0 along the positive real axis, where K = -D/N < 0 and a pole
+// is unstable; "Valider K" keeps the negative gain.
+TEST_F(RootLocusWindowTest, NegativeGains) {
+    RootLocusWindow window;
+    RootLocusFields fields = RootLocusWindow::InitialFields(CourseLoop);
+    fields.negative = true;
+    ASSERT_EQ(window.Draw(fields), "");
+    const GraphState g = Show(window.Plot());
+    const PixelPoint p = PixelOf(g, {1.0, 0.0});
+    plot.PaintBox1MouseMove(false, p.x, p.y);
+    const ToolReading& r = plot.ToolText();
+    ASSERT_EQ(r.lines[0].rfind("K = ", 0), 0u);
+    const double x = PlaneOf(g, p).real();
+    EXPECT_NEAR(LeadingNumber(r.lines[0].substr(4)), -x * (x + 2.0) * (x + 5.0),
+                0.05 * std::fabs(3.0 * x * x + 14.0 * x + 10.0) / g.xScale);
+    EXPECT_EQ(r.lines[2], Cp("Boucle fermée : instable (1 pôle instable)"));
+    fields.gainText = "-18";
+    ASSERT_EQ(window.KeepGain(fields), "");
+    EXPECT_EQ(gTable.Transfers[FindTransfer("K")].numerator.coeff[0], -18.0);
+    EXPECT_TRUE(window.HasKeptStep());  // a diverging response, drawn all the same
+}
+
 // In z: the crossing of the unit circle at its critical gain, the poles of the table on the
 // circle there, with the pulsation of ln(z)/T.
 TEST_F(RootLocusWindowTest, DiscreteReadOut) {

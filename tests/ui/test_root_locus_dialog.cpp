@@ -139,6 +139,34 @@ private slots:
         });
     }
 
+    // What was drawn no longer applies once the loop or the sign changes, nor at the next showing:
+    // "Valider K" waits for "Tracer".
+    void editingTheLoopWaitsForTracer() {
+        QList<bool> enabled;
+        QStringList reports;
+        const auto state = [&](RootLocusDialog& d) {
+            enabled << test::Find<QPushButton>(&d, "keepButton")->isEnabled();
+            reports << test::Find<QPlainTextEdit>(&d, "reportText")
+                           ->toPlainText()
+                           .section(QLatin1Char('\n'), 0, 0);
+        };
+        inDialog([&](RootLocusDialog& d) {
+            draw(d);
+            state(d);
+            QTest::keyClicks(test::Find<QLineEdit>(&d, "formulaEdit"), QStringLiteral("*2"));
+            state(d);
+            draw(d);
+            state(d);
+            test::Find<QCheckBox>(&d, "negativeCheck")->click();
+            state(d);
+            draw(d);
+        });
+        inDialog(state);
+        QCOMPARE(enabled, (QList<bool>{true, false, true, false, false}));
+        const QString positive = QStringLiteral("Lieu des racines de 1 + K.L = 0 pour K > 0");
+        QCOMPARE(reports, (QStringList{positive, QString(), positive, QString(), QString()}));
+    }
+
     // The whole path of the course: draw, read the gain along a branch, click, keep it.
     void drawReadClickAndKeep() {
         TFicheGraphiques* plot = forms.ficheGraphiques;
