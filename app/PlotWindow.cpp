@@ -128,8 +128,9 @@ int PlotWindow::HitTest(int x, int y) const {
 }
 
 void PlotWindow::ResizeChart() {
-    const int width = client.width - (HasToolReadout() ? sidePanelWidth : 0);
-    PlacedRect r = PlaceRect(client.left, client.top, width, client.height, 0.01, 0.99, 0.1, 0.99);
+    // A tool's read-out panel keeps its width on the right.
+    const int chartWidth = client.width - (HasToolReadout() ? sidePanelWidth : 0);
+    PlacedRect r = PlaceRect(client.left, client.top, chartWidth, client.height, 0.01, 0.99, 0.1, 0.99);
     if (const int stripBottom = client.top + readoutHeight; r.top < stripBottom) {
         const int bottom = r.top + r.height;
         r.top = stripBottom;
@@ -139,10 +140,10 @@ void PlotWindow::ResizeChart() {
         paintBoxPlace = ControlPlace{r.left, r.top, r.width, r.height};
         // On a dense screen the surface has the screen's pixels: the picture's text and lines
         // then scale with it, as on a larger window.
-        const int surfaceWidth = r.width * pixelRatio;
-        const int surfaceHeight = r.height * pixelRatio;
-        if (paintBox.Width() != surfaceWidth || paintBox.Height() != surfaceHeight) {
-            paintBox.Resize(surfaceWidth, surfaceHeight);
+        const int width = r.width * pixelRatio;
+        const int height = r.height * pixelRatio;
+        if (paintBox.Width() != width || paintBox.Height() != height) {
+            paintBox.Resize(width, height);
             feedbackShown = false;
         }
     }

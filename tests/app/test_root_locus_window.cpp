@@ -269,10 +269,13 @@ TEST_F(RootLocusWindowTest, ClickFixesTheGain) {
     ASSERT_FALSE(report.empty());
     EXPECT_EQ(report.front().rfind(Cp("Boucle fermée pour K = "), 0), 0u);
 
-    // A drag is a zoom.
+    // A release within 3 pixels of the press is a click; 4 pixels away, a drag, which zooms.
     plot.PaintBox1MouseDown(MouseButton::Left, off.x, off.y);
-    plot.PaintBox1MouseMove(true, off.x + 40, off.y + 30);
-    plot.PaintBox1MouseUp(MouseButton::Left, off.x + 40, off.y + 30);
+    plot.PaintBox1MouseUp(MouseButton::Left, off.x + 3, off.y - 3);
+    EXPECT_FALSE(plot.Zoomed());
+    plot.PaintBox1MouseDown(MouseButton::Left, off.x, off.y);
+    plot.PaintBox1MouseMove(true, off.x + 4, off.y);
+    plot.PaintBox1MouseUp(MouseButton::Left, off.x + 4, off.y);
     EXPECT_TRUE(plot.Zoomed());
 }
 
