@@ -138,6 +138,13 @@ ToolReading ReadState(const LocusState& state, const ToolCursor& cursor) {
     return r;
 }
 
+// A click: the gain read becomes the fixed gain; false off every branch.
+bool ClickState(LocusState& state, const ToolCursor& cursor) {
+    const std::optional<LocusReading> reading = ReadNear(state, cursor);
+    if (reading) FixGain(state, reading->gain);
+    return reading.has_value();
+}
+
 bool IsConstant(const Transfer& t, double gain) {
     const Polynomial n = TrimmedPolynomial(t.numerator);
     const Polynomial d = TrimmedPolynomial(t.denominator);
@@ -251,11 +258,7 @@ ToolReading RootLocusWindow::Read(const ToolCursor& cursor) const {
 }
 
 bool RootLocusWindow::Click(const ToolCursor& cursor) {
-    if (!m_state) return false;
-    const std::optional<LocusReading> reading = ReadNear(*m_state, cursor);
-    if (!reading) return false;
-    FixGain(*m_state, reading->gain);
-    return true;
+    return m_state && ClickState(*m_state, cursor);
 }
 
 ToolPlot RootLocusWindow::Plot() const {
@@ -277,11 +280,7 @@ ToolPlot RootLocusWindow::Plot() const {
         gPlotWindow.secondGraph.reset();
     };
     plot.readout.read = [state](const ToolCursor& cursor) { return ReadState(*state, cursor); };
-    plot.readout.click = [state](const ToolCursor& cursor) {
-        const std::optional<LocusReading> reading = ReadNear(*state, cursor);
-        if (reading) FixGain(*state, reading->gain);
-        return reading.has_value();
-    };
+    plot.readout.click = [state](const ToolCursor& cursor) { return ClickState(*state, cursor); };
     return plot;
 }
 
