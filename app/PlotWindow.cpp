@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <utility>
 
 #include "core/Text.h"
@@ -27,6 +28,10 @@ constexpr int ReadoutLeft = 38;
 constexpr int ReadoutTop = 6;
 constexpr int ReadoutGap = 8;
 constexpr int ReadoutBottomMargin = 2;
+// The side panel's distance from the paint box and from the client area's right edge.
+constexpr int SidePanelGap = 6;
+// A mark of a tool's reading: a square this many pixels from its centre (times the pixel ratio).
+constexpr int MarkRadius = 5;
 
 }  // namespace
 
@@ -67,6 +72,39 @@ void PlotWindow::SetPixelRatio(int ratio) {
     pixelRatio = std::clamp(ratio, 1, MaxPixelRatio);
 }
 
+void PlotWindow::SetToolReadout(ToolReadout readout) {
+    toolReadout = std::move(readout);
+    toolReading = ToolReading{};
+}
+
+bool PlotWindow::HasToolReadout() const {
+    return gPlotWindow.PlotMode == ShownPlot::Tool && static_cast<bool>(toolReadout.read);
+}
+
+ControlPlace PlotWindow::SidePanelPlace() const {
+    if (!HasToolReadout()) return ControlPlace{};
+    const int left = paintBoxPlace.left + paintBoxPlace.width + SidePanelGap;
+    const int right = client.left + client.width - SidePanelGap;
+    return ControlPlace{left, paintBoxPlace.top, std::max(right - left, 0), paintBoxPlace.height};
+}
+
+void PlotWindow::ReadTool(const GraphState* graph, int x, int y) {
+    if (!HasToolReadout()) return;
+    ToolCursor cursor;
+    cursor.inGraph = graph != nullptr;
+    if (graph != nullptr) cursor.graph = *graph;
+    cursor.x = x;
+    cursor.y = y;
+    cursor.pixelRatio = pixelRatio;
+    toolReading = toolReadout.read(cursor);
+}
+
+bool PlotWindow::IsToolClick(int x, int y) const {
+    const int slop = ClickSlop * pixelRatio;
+    return HasToolReadout() && toolReadout.click && std::abs(x - pressX) <= slop &&
+           std::abs(y - pressY) <= slop;
+}
+
 bool PlotWindow::HasContent() const {
     return gPlotWindow.contentIndicator >= PlotContent::OneGraph;
 }
@@ -99,7 +137,9 @@ int PlotWindow::HitTest(int x, int y) const {
 }
 
 void PlotWindow::ResizeChart() {
-    PlacedRect r = PlaceRect(client.left, client.top, client.width, client.height, 0.01, 0.99, 0.1, 0.99);
+    // A tool's read-out panel keeps its width on the right.
+    const int chartWidth = client.width - (HasToolReadout() ? sidePanelWidth : 0);
+    PlacedRect r = PlaceRect(client.left, client.top, chartWidth, client.height, 0.01, 0.99, 0.1, 0.99);
     if (const int stripBottom = client.top + readoutHeight; r.top < stripBottom) {
         const int bottom = r.top + r.height;
         r.top = stripBottom;
@@ -127,6 +167,7 @@ bool PlotWindow::FormShow() {
     popupEnabled[2] = gPlotWindow.yScaleItemEnabled;
     popupEnabled[3] = gPlotWindow.xScaleItemEnabled;
     FormResize();
+    ReadTool(nullptr, 0, 0);
     return false;
 }
 
@@ -156,6 +197,7 @@ const PlotRepaint* PlotWindow::CurrentRepaint() const {
 void PlotWindow::PaintBox1Paint() {
     paintBox.Clear(ColorWhite);
     feedbackShown = false;
+    shownMarks.clear();
     if (const PlotRepaint* repaint = CurrentRepaint()) (*repaint)(paintBox);
 }
 
@@ -194,22 +236,37 @@ void PlotWindow::DrawLineOuRect(const GraphState& graph, int x, int y) {
     }
 }
 
-void PlotWindow::ShowFeedback(const GraphState& graph, int x, int y) {
+void PlotWindow::DrawMarks(const std::vector<PixelPoint>& marks) {
+    const int r = MarkRadius * pixelRatio;
+    for (const PixelPoint& m : marks) {
+        paintBox.MoveTo(m.x - r, m.y - r);
+        paintBox.LineTo(m.x + r, m.y - r);
+        paintBox.LineTo(m.x + r, m.y + r);
+        paintBox.LineTo(m.x - r, m.y + r);
+        paintBox.LineTo(m.x - r, m.y - r);
+    }
+}
+
+void PlotWindow::ShowFeedback(const GraphState& graph, int x, int y, const std::vector<PixelPoint>& marks) {
     SaveEtInitPen();
     DrawLineOuRect(graph, x, y);
+    DrawMarks(marks);
     RestorePen();
+    shownMarks = marks;
     feedbackShown = true;
 }
 
-// Drawing the same figure again in invert mode gives the picture back.
+// Drawing the same figures again in invert mode gives the picture back.
 void PlotWindow::EraseFeedback() {
     const GraphState* graph = Graph(currentGraph);
     if (feedbackShown && graph != nullptr) {
         SaveEtInitPen();
         DrawLineOuRect(*graph, lastX, lastY);
+        DrawMarks(shownMarks);
         RestorePen();
     }
     feedbackShown = false;
+    shownMarks.clear();
 }
 
 void PlotWindow::PaintBox1MouseMove(bool leftHeld, int x, int y) {
@@ -222,6 +279,7 @@ void PlotWindow::PaintBox1MouseMove(bool leftHeld, int x, int y) {
     }
     currentGraph = HitTest(x, y);
     const GraphState* graph = Graph(currentGraph);
+    if (!leftHeld) ReadTool(graph, x, y);
     if (graph == nullptr) {
         valeurX = "X=?";
         valeurY = "Y=?";
@@ -230,7 +288,7 @@ void PlotWindow::PaintBox1MouseMove(bool leftHeld, int x, int y) {
     }
     lastX = x;
     lastY = y;
-    ShowFeedback(*graph, x, y);
+    ShowFeedback(*graph, x, y, leftHeld || !HasToolReadout() ? std::vector<PixelPoint>{} : toolReading.marks);
     RestoreGraphState(*graph);
 
     DataPoint p = PixelToData(x, y);
@@ -260,6 +318,20 @@ void PlotWindow::PaintBox1MouseDown(MouseButton button, int x, int y) {
 void PlotWindow::PaintBox1MouseUp(MouseButton button, int x, int y) {
     if (button == MouseButton::Left) {
         const GraphState* graph = Graph(currentGraph);
+        if (dragging && graph != nullptr && IsToolClick(x, y)) {
+            // A tool's click, not a zoom: the tool answers, then the read-out at the cursor.
+            ToolCursor cursor;
+            cursor.inGraph = true;
+            cursor.graph = *graph;
+            cursor.x = x;
+            cursor.y = y;
+            cursor.pixelRatio = pixelRatio;
+            EraseFeedback();
+            dragging = false;
+            if (toolReadout.click(cursor)) PaintBox1Paint();
+            PaintBox1MouseMove(false, x, y);
+            return;
+        }
         if (dragging && graph != nullptr) {
             const GraphState g = *graph;
             RestoreGraphState(g);

@@ -2,10 +2,12 @@
 // paint box, cross-hair and rectangle feedback, coordinate read-out and zoom requests.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "plot/Canvas.h"
 #include "plot/PlotEngine.h"
@@ -28,6 +30,37 @@ using PlotRepaint = std::function<void(Canvas&)>;
 // The read-out of the aids at a paint box pixel of the graph under the cursor, which is then the
 // library's current plot: UTF-8 text, empty for none.
 using PlotReadout = std::function<std::string(int x, int y)>;
+
+// The cursor as a tool's own read-out receives it: in graph `graph` at surface pixel (x, y), or
+// in no graph (inGraph false; the other fields then mean nothing). pixelRatio: the window's
+// device pixels per pixel, so that a distance on the screen can be told in surface pixels.
+struct ToolCursor {
+    bool inGraph = false;
+    GraphState graph;
+    int x = 0;
+    int y = 0;
+    int pixelRatio = 1;
+};
+
+// What a tool's own read-out shows beside the picture: lines, then a table, and the points of
+// the picture it marks while the cursor stays where it is.
+struct ToolReading {
+    std::vector<std::string> lines;              // Windows-1252, one item a line
+    std::vector<std::string> columns;            // the table's headers; no table when empty
+    std::vector<std::vector<std::string>> rows;  // one item per column
+    std::vector<PixelPoint> marks;               // surface pixels
+    friend bool operator==(const ToolReading&, const ToolReading&) = default;
+};
+
+// The read-out of a tool's view whose X/Y read-out does not say enough (a tool's view only):
+// `read` answers for every cursor position, in a graph or in none; `click`, when given, takes a
+// left press and release in a graph at most ClickSlop pixels apart (times the pixel ratio),
+// which then is no zoom, and returns true when the view must be drawn again.
+struct ToolReadout {
+    std::function<ToolReading(const ToolCursor&)> read;
+    std::function<bool(const ToolCursor&)> click;
+};
+inline constexpr int ClickSlop = 3;
 
 // A control's place in the client area.
 struct ControlPlace {
@@ -80,6 +113,19 @@ public:
     // The height of the read-out strip the paint box stays under (PlaceReadout); 0 at start.
     void SetReadoutHeight(int height) { readoutHeight = height; }
 
+    // A tool's own read-out, for ShownPlot::Tool (an empty one removes it). While it is there the
+    // paint box leaves the side panel's width free on the right of the client area, and the
+    // side panel shows ToolText(): what `read` says of the cursor after each showing and each
+    // move (except while dragging), the marks of the reading drawn with the cross-hair.
+    void SetToolReadout(ToolReadout readout);
+    [[nodiscard]] bool HasToolReadout() const;
+    [[nodiscard]] const ToolReading& ToolText() const { return toolReading; }
+    // The width the side panel takes (0 at start); call FormResize afterwards.
+    void SetSidePanelWidth(int width) { sidePanelWidth = std::max(width, 0); }
+    // The side panel's place: right of the paint box, as high as it, to the client area's right
+    // edge less a margin; nothing (width 0) without a tool's read-out.
+    [[nodiscard]] ControlPlace SidePanelPlace() const;
+
     // Returns true when the window must close at once (content indicator 0 or less). Each
     // showing starts with the read-out at "X=?" and "Y=?", whatever the last plot left there.
     [[nodiscard]] bool FormShow();
@@ -101,11 +147,13 @@ public:
     // Left press in a graph starts a drag there; other buttons do nothing.
     void PaintBox1MouseDown(MouseButton button, int x, int y);
     // Moves the feedback and updates the read-out: "X=" / "Y=" and 7 digits, or "X=?" / "Y=?"
-    // outside every graph, and the aids' read-out (empty outside every graph). While the left
-    // button is held the position is kept on the border of the graph the drag is in.
+    // outside every graph, the aids' read-out (empty outside every graph) and a tool's read-out.
+    // While the left button is held the position is kept on the border of the graph the drag is
+    // in.
     void PaintBox1MouseMove(bool leftHeld, int x, int y);
-    // Left release after a press in a graph: zoom request (even for a single point) and repaint;
-    // right release: full view and repaint; other buttons: nothing.
+    // Left release after a press in a graph: zoom request (even for a single point) and repaint,
+    // or a tool's click (ToolReadout) followed by the read-out at (x, y); right release: full view
+    // and repaint; other buttons: nothing.
     void PaintBox1MouseUp(MouseButton button, int x, int y);
 
     // While dragging, the rectangle from the press position to (x, y); otherwise a cross-hair
@@ -152,8 +200,13 @@ private:
     [[nodiscard]] const PlotRepaint* CurrentRepaint() const;
     [[nodiscard]] const GraphState* Graph(int index) const;
     void PlaceAgain();
-    void ShowFeedback(const GraphState& graph, int x, int y);
+    void ShowFeedback(const GraphState& graph, int x, int y, const std::vector<PixelPoint>& marks);
     void EraseFeedback();
+    // The marks of a tool's reading, in the current pen.
+    void DrawMarks(const std::vector<PixelPoint>& marks);
+    // toolReading := what the tool's read-out says of the cursor (no graph when `graph` is null).
+    void ReadTool(const GraphState* graph, int x, int y);
+    [[nodiscard]] bool IsToolClick(int x, int y) const;
 
     PlotRepaint timeRepaint;
     PlotRepaint frequencyRepaint;
@@ -163,6 +216,9 @@ private:
     PlotReadout timeReadout;
     PlotReadout frequencyReadout;
     std::string aidReadout;
+    ToolReadout toolReadout;
+    ToolReading toolReading;
+    int sidePanelWidth = 0;
     ControlPlace client{0, 0, PlotWindowClientWidth, PlotWindowClientHeight};
     int readoutHeight = 0;
     ControlPlace paintBoxPlace{82, 11, 244, 206};
@@ -181,9 +237,10 @@ private:
     int pressX = 0;
     int pressY = 0;
     Pen savedPen{};
-    // The feedback now on the surface, at (lastX, lastY) of the current graph; a repaint
-    // removes it, so only feedback still shown is erased.
+    // The feedback now on the surface, at (lastX, lastY) of the current graph, with the tool's
+    // marks; a repaint removes it, so only feedback still shown is erased.
     bool feedbackShown = false;
+    std::vector<PixelPoint> shownMarks;
 };
 
 }  // namespace qor

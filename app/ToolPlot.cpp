@@ -15,11 +15,13 @@ void BeginToolPlot(PlotWindow& window, const ToolPlot& plot) {
     window.SetRepaint(ShownPlot::Tool, plot.repaint);
     window.SetToolPictureName(plot.pictureName);
     window.SetToolTitle(plot.title);
+    window.SetToolReadout(plot.readout);
 }
 
 void EndToolPlot(PlotWindow& window) {
     EndPlotWindow();
     window.SetRepaint(ShownPlot::Tool, {});
+    window.SetToolReadout({});
 }
 
 std::string ExportToolPicture(const ToolPlot& plot, const PictureOptions& options, const std::string& path,

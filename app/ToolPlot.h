@@ -19,15 +19,17 @@ struct ToolPlot {
     PlotContent content = PlotContent::OneGraph;
     std::string pictureName;
     std::string title;  // the plot window's title while it shows the view
+    // The view's own read-out beside the picture, when the X/Y read-out does not say enough.
+    ToolReadout readout;
 };
 
 // Before the plot window is shown over a tool's view: PlotMode ShownPlot::Tool, the view's
-// content indicator, both scale items disabled, no zoom; the repaint and the picture name
-// installed in `window`.
+// content indicator, both scale items disabled, no zoom; the repaint, the picture name, the title
+// and the read-out installed in `window`.
 void BeginToolPlot(PlotWindow& window, const ToolPlot& plot);
 
 // When the window has closed: EndPlotWindow (PlotMode ShownPlot::None, no hit-test graphs) and
-// the tool's repaint removed from `window`, which no longer holds what it drew from.
+// the tool's repaint and read-out removed from `window`, which no longer holds what it drew from.
 void EndToolPlot(PlotWindow& window);
 
 // The view as the window shows it at the options' size (and zoom), encoded as PNG in memory and

@@ -1,15 +1,16 @@
 // cli/LocusVerb.cpp — `qor-cli locus`: the root locus of one formula, its figures in French or
-// as one JSON object, and its picture as a PNG file.
+// as one JSON object, and its picture as PNG, SVG and PDF files.
 #include <memory>
 #include <optional>
 #include <ostream>
 
+#include "app/PlotPicture.h"
+#include "app/RootLocusWindow.h"
 #include "cli/CurveOutput.h"
 #include "cli/Session.h"
 #include "core/Text.h"
 #include "formula/RootLocusCommand.h"
 #include "responses/LocusPlot.h"
-#include "app/PlotPicture.h"
 
 namespace qor {
 namespace {
@@ -17,21 +18,16 @@ namespace {
 struct LocusOptions {
     std::string formula;  // UTF-8
     bool negative = false;
-    std::string gain;  // UTF-8, empty when not given
-    std::string png;
-    std::string size;
+    std::string gain;             // UTF-8, empty when not given
+    CurveOutputOptions pictures;  // --png, --svg, --pdf and --size only
 };
-
-std::string GainMessage(std::string_view text) {
-    return "Gain incorrect \"" + CutText(text) + "\" : attendu un nombre (par exemple 4.06)";
-}
 
 CLI::Validator GainCheck() {
     return CLI::Validator(
         [](std::string& text) {
             double value = 0.0;
             const std::string cp = Utf8ToCp1252(text);
-            return ReadReal(cp, value) ? std::string() : Cp1252ToUtf8(GainMessage(cp));
+            return ReadReal(cp, value) ? std::string() : Cp1252ToUtf8(LocusGainMessage(cp));
         },
         "");
 }
@@ -133,53 +129,51 @@ void WriteJson(const RootLocusFigures& f, const std::optional<LocusGainFigures>&
 }
 
 int RunLocus(const CLI::App& command, Session& session, const LocusOptions& options, CliIo& io) {
-    if (options.png.empty() && !options.size.empty()) {
-        io.err << "Erreur d'utilisation : --size ne sert qu'avec --png\n";
+    const CurveOutputOptions& files = options.pictures;
+    const bool anyPicture = !files.png.empty() || !files.svg.empty() || !files.pdf.empty();
+    if (!anyPicture && !files.size.empty()) {
+        io.err << "Erreur d'utilisation : --size ne sert qu'avec --png, --svg ou --pdf\n";
         return ExitUsage;
     }
-    int width = DefaultLocusWidth;
-    int height = DefaultLocusHeight;
-    if (!options.size.empty()) (void)ReadPictureSize(Utf8ToCp1252(options.size), width, height);
-    std::optional<double> gain;
-    if (!options.gain.empty()) {
-        double k = 0.0;
-        (void)ReadReal(Utf8ToCp1252(options.gain), k);  // checked while the line was parsed
-        gain = k;
-    }
+    PictureOptions picture;  // the size, and the outputs named "-" checked
+    if (const int status = ReadPictureTexts(files, picture, io); status != ExitOk) return status;
     // --json is the locus here, not the table; --show still lists the table.
     Session finish = session;
     finish.json = false;
     if (const int status = RunLeadingOptions(command, session, io); status != ExitOk) {
         return FinishSession(finish, io, status);
     }
-    const LocusOutcome outcome = RootLocus(Utf8ToCp1252(options.formula),
-                                           options.negative ? LocusSign::Negative : LocusSign::Positive);
-    if (!outcome.message.empty()) return FinishSession(finish, io, ExitRefused);  // the message is on err
+    RootLocusWindow window;
+    RootLocusFields fields;
+    fields.formulaText = Utf8ToCp1252(options.formula);
+    fields.negative = options.negative;
+    fields.gainText = Utf8ToCp1252(options.gain);  // checked while the line was parsed
+    if (!window.Draw(fields).empty()) return FinishSession(finish, io, ExitRefused);  // the message is on err
+    const RootLocusFigures& figures = window.Figures();
     std::optional<LocusGainFigures> at;
-    if (gain) at = LocusAtGain(outcome.figures, *gain);
-    if (session.json) {
-        WriteJson(outcome.figures, at, io.out);
-    } else {
-        for (const std::string& line : outcome.lines) io.out << Cp1252ToUtf8(line) << '\n';
+    if (const std::optional<double> gain = window.FixedGain()) at = LocusAtGain(figures, *gain);
+    // A picture on the standard output is the whole output: the figures are not written there.
+    const bool pictureOnOutput =
+        files.png == StandardOutputName || files.svg == StandardOutputName || files.pdf == StandardOutputName;
+    if (!pictureOnOutput && session.json) WriteJson(figures, at, io.out);
+    if (!pictureOnOutput && !session.json) {
+        for (const std::string& line : window.Report()) io.out << Cp1252ToUtf8(line) << '\n';
         if (at) {
-            for (const std::string& line : LocusGainReport(outcome.figures, *at)) {
+            for (const std::string& line : LocusGainReport(figures, *at))
                 io.out << Cp1252ToUtf8(line) << '\n';
-            }
         }
     }
-    if (!options.png.empty()) {
-        LocusPictureOptions picture;
-        if (at) {
-            picture.markedGain = at->gain;
-            for (const AnalysedRoot& r : at->poles) picture.marked.push_back(r.value);
-        }
-        const std::string message = ExportLocusPicture(outcome.figures, picture, width, height, options.png);
-        if (!message.empty()) {
-            io.err << WriteFailureLine(options.png, message) << '\n';
-            return FinishSession(finish, io, ExitRefused);
-        }
+    int status = ExitOk;
+    if (anyPicture) {
+        const ToolPlot plot = window.Plot();
+        status = WriteCurveOutputs(
+            files,
+            [&](PictureFormats formats, PictureBytes& bytes) {
+                return RenderToolPictures(plot, picture, formats, bytes);
+            },
+            [](std::ostream&) {}, io);
     }
-    return FinishSession(finish, io, ExitOk);
+    return FinishSession(finish, io, status);
 }
 
 }  // namespace
@@ -203,12 +197,24 @@ void AddLocusVerb(CLI::App& app, std::vector<Verb>& verbs) {
         ->check(GainCheck())
         ->type_name("K");
     command
-        ->add_option("--png", options->png,
-                     "Ecrit dans ce fichier l'image PNG du lieu (les poles du gain de --gain y sont marques)")
+        ->add_option(
+            "--png", options->pictures.png,
+            "Ecrit dans ce fichier l'image PNG du lieu (les poles du gain de --gain y sont marques) ; "
+            "- : la sortie standard, sauf un terminal")
         ->type_name("FICHIER");
     command
-        ->add_option("--size", options->size,
-                     "Taille de l'image en pixels, de 5 a 4096 par cote ; par defaut 525x310")
+        ->add_option("--svg", options->pictures.svg,
+                     "Ecrit la meme image en SVG, vectorielle ; - : la sortie standard")
+        ->type_name("FICHIER");
+    command
+        ->add_option(
+            "--pdf", options->pictures.pdf,
+            "Ecrit la meme image en PDF vectoriel d'une page ; - : la sortie standard, sauf un terminal")
+        ->type_name("FICHIER");
+    command
+        ->add_option("--size", options->pictures.size,
+                     "Taille de l'image en pixels, de 5 a 4096 par cote ; par defaut 525x310 ; les textes et "
+                     "les traits suivent la taille comme dans la fenetre")
         ->check(SizeCheck())
         ->type_name("LxH");
     command

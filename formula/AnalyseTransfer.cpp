@@ -148,6 +148,8 @@ std::string GainText(const LoopAnalysis& a) {
            (a.integrators > 1 ? " int\xE9grateurs)" : " int\xE9grateur)");
 }
 
+}  // namespace
+
 void MarginLines(const LoopAnalysis& a, std::vector<std::string>& lines) {
     // No range when nothing was sought (a zero numerator).
     const std::string range =
@@ -199,8 +201,6 @@ void MarginLines(const LoopAnalysis& a, std::vector<std::string>& lines) {
     }
     lines.push_back("Marge de retard : " + delay);
 }
-
-}  // namespace
 
 void StepLines(const StepFigures& s, bool closedLoop, std::vector<std::string>& lines) {
     const std::string title = closedLoop ? "R\xE9ponse indicielle de la boucle ferm\xE9"

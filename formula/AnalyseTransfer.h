@@ -42,6 +42,10 @@ AnalysisOutcome AnalyseTransfer(std::string_view formula);
 void RootLines(const char* title, const std::vector<AnalysedRoot>& roots, int kind, bool poles,
                std::vector<std::string>& lines);
 
+// The report's lines of the open loop's crossings and margins, from "Croisements de la boucle
+// ouverte" to "Marge de retard", the closed loop's stability among them.
+void MarginLines(const LoopAnalysis& a, std::vector<std::string>& lines);
+
 // The report's lines of the step figures, from "R\xE9ponse indicielle".
 void StepLines(const StepFigures& s, bool closedLoop, std::vector<std::string>& lines);
 

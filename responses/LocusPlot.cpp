@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "core/Text.h"
 #include "plot/DotFont.h"
@@ -24,11 +25,31 @@ constexpr Rgb AsymptoteColor{0x808080};
 constexpr Rgb FigureColor = ColorNavy;  // breakaway points, crossings, their labels
 constexpr Rgb MarkedColor{0x0000FF};    // the poles of a chosen gain
 
+// Sizes at scale 1, the picture's design size; every one is multiplied by the picture's scale.
 constexpr int MarkerRadius = 4;
 constexpr int DashOn = 6;
 constexpr int DashOff = 4;
 constexpr int GlyphAdvance = 7;  // the dot font: 5 x 7 cells, 7 pixels apart
 constexpr int GlyphHeight = 7;
+
+// The picture's scale (gText.scale, which UseWholeSurface sets from the surface's size), and a
+// design length at that scale.
+int Scale() {
+    return DotScale();
+}
+int Scaled(int length) {
+    return length * Scale();
+}
+int Advance() {
+    return Scaled(GlyphAdvance);
+}
+int TextHeight() {
+    return Scaled(GlyphHeight);
+}
+// The width of a text in pixels, its last column of dots the last.
+int TextWidth(std::size_t characters) {
+    return Advance() * static_cast<int>(characters) - Scaled(2);
+}
 
 bool Mono() {
     return gPlot.blackAndWhite;
@@ -119,21 +140,32 @@ void PlaneLine(Canvas& s, const GraphState& g, Root a, Root b) {
     FrameLine(s, g, PixelX(g, a.real()), PixelY(g, a.imag()), PixelX(g, b.real()), PixelY(g, b.imag()));
 }
 
-// Dashes along a clipped line, DashOn pixels drawn and DashOff left, from the first end.
+// Dashes along a clipped line, DashOn pixels drawn and DashOff left (times the scale), from the
+// first end.
 void DashedLine(Canvas& s, const GraphState& g, double x0, double y0, double x1, double y1) {
     if (!ClipToFrame(g, x0, y0, x1, y1)) return;
     const double length = std::hypot(x1 - x0, y1 - y0);
     if (!(length > 0.0)) return;
     const double ux = (x1 - x0) / length;
     const double uy = (y1 - y0) / length;
-    for (double d = 0.0; d < length; d += DashOn + DashOff) {
-        const double e = std::min(length, d + DashOn);
+    const int on = Scaled(DashOn);
+    for (double d = 0.0; d < length; d += on + Scaled(DashOff)) {
+        const double e = std::min(length, d + on);
         FrameLine(s, g, x0 + ux * d, y0 + uy * d, x0 + ux * e, y0 + uy * e);
     }
 }
 
+// A solid pen `width` pixels wide at scale 1, times the scale.
 void Pen1(Canvas& s, Rgb color, int width = 1) {
-    s.SetPen(Pen{color, width, PenStyle::Solid, PenMode::Copy});
+    s.SetPen(Pen{color, Scaled(width), PenStyle::Solid, PenMode::Copy});
+}
+
+// Fills x in [left, right) and y in [top, bottom) with `color`; the brush is given back.
+void Fill(Canvas& s, int left, int top, int right, int bottom, Rgb color) {
+    const Brush saved = s.GetBrush();
+    s.SetBrush(Brush{color, BrushStyle::Solid});
+    s.FillRect(left, top, right, bottom);
+    s.SetBrush(saved);
 }
 
 // The nice step (1, 2 or 5 times a power of ten) at or above `at`.
@@ -165,7 +197,7 @@ int WidestLabel(long long ix0, long long ix1, double step) {
         widest =
             std::max(widest, FormatReal(TickLabelValue(static_cast<double>(i) * step, 0.0, step)).size());
     }
-    return GlyphAdvance * static_cast<int>(widest);
+    return Advance() * static_cast<int>(widest);
 }
 
 // Among the nice steps, the one that shows the content largest while the tick labels of the x
@@ -173,7 +205,7 @@ int WidestLabel(long long ix0, long long ix1, double step) {
 bool FrameView(const PlaneBox& content, const Box& area, Framing& out) {
     const int wp = area.right - area.left;
     const int hp = area.bottom - area.top;
-    if (wp < 20 || hp < 20) return false;
+    if (wp < Scaled(20) || hp < Scaled(20)) return false;
     double bw = content.xMax - content.xMin;
     double bh = content.yMax - content.yMin;
     const double size = std::max({bw, bh, 1e-300});
@@ -194,7 +226,7 @@ bool FrameView(const PlaneBox& content, const Box& area, Framing& out) {
         const long long nxMin = std::max(1LL, static_cast<long long>(x1 - x0));
         const long long nyMin = std::max(1LL, static_cast<long long>(y1 - y0));
         const int perStep = static_cast<int>(std::min(wp / nxMin, hp / nyMin));
-        if (perStep < 12) continue;
+        if (perStep < Scaled(12)) continue;
         const long long nx = wp / perStep;
         const long long ny = hp / perStep;
         if (nx > 14 || ny > 14) continue;
@@ -204,7 +236,7 @@ bool FrameView(const PlaneBox& content, const Box& area, Framing& out) {
         f.ix1 = f.ix0 + nx;
         f.iy0 = static_cast<long long>(y0) - (ny - nyMin) / 2;
         f.iy1 = f.iy0 + ny;
-        if (perStep < WidestLabel(f.ix0, f.ix1, step) + 6) continue;
+        if (perStep < WidestLabel(f.ix0, f.ix1, step) + Scaled(6)) continue;
         // A coarser step must show the content clearly larger to be preferred: the finer grid
         // reads better.
         const double shown = perStep / step;
@@ -219,28 +251,96 @@ bool FrameView(const PlaneBox& content, const Box& area, Framing& out) {
     return found;
 }
 
+int FloorDiv(int a, int b) {
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+int CeilDiv(int a, int b) {
+    return -FloorDiv(-a, b);
+}
+
+// A surface that keeps no pixels (a vector document) drawn through this one, which also draws a
+// raster `factor` times coarser, so that the labels can be placed by what they would cover: the
+// raster is the picture at scale 1 when the factor is the picture's scale.
+class ShadowCanvas final : public Canvas {
+public:
+    ShadowCanvas(Canvas& target, int factor)
+        : target_(target),
+          factor_(std::max(factor, 1)),
+          shadow_(CeilDiv(target.Width(), factor_), CeilDiv(target.Height(), factor_)) {}
+
+    [[nodiscard]] int Width() const override { return target_.Width(); }
+    [[nodiscard]] int Height() const override { return target_.Height(); }
+    [[nodiscard]] const RasterCanvas& Shadow() const { return shadow_; }
+    [[nodiscard]] int Factor() const { return factor_; }
+
+    void SetPixel(int x, int y, Rgb color) override {
+        target_.SetPixel(x, y, color);
+        shadow_.SetPixel(FloorDiv(x, factor_), FloorDiv(y, factor_), color);
+    }
+    void LineTo(int x, int y) override {
+        target_.SetPen(pen);
+        target_.MoveTo(penX, penY);
+        target_.LineTo(x, y);
+        Pen coarse = pen;
+        coarse.width = std::max(1, pen.width / factor_);
+        shadow_.SetPen(coarse);
+        shadow_.MoveTo(FloorDiv(penX, factor_), FloorDiv(penY, factor_));
+        shadow_.LineTo(FloorDiv(x, factor_), FloorDiv(y, factor_));
+        penX = x;
+        penY = y;
+    }
+    void FillRect(int left, int top, int right, int bottom) override {
+        target_.SetBrush(brush);
+        target_.FillRect(left, top, right, bottom);
+        shadow_.SetBrush(brush);
+        shadow_.FillRect(FloorDiv(left, factor_), FloorDiv(top, factor_), CeilDiv(right, factor_),
+                         CeilDiv(bottom, factor_));
+    }
+    void DrawText(const TextRun& run) override {
+        target_.DrawText(run);
+        TextRun coarse = run;
+        coarse.x = FloorDiv(run.x, factor_);
+        coarse.y = FloorDiv(run.y, factor_);
+        coarse.scale = std::max(1, run.scale / factor_);
+        shadow_.DrawText(coarse);
+    }
+
+private:
+    Canvas& target_;
+    int factor_;
+    RasterCanvas shadow_;
+};
+
 // What covering the box would hide: 3 for each pixel of a branch or a marker, 1 for one of an
-// axis or an asymptote, nothing for the background and the grid.
-int InkIn(const RasterCanvas* raster, const Box& b) {
+// axis or an asymptote, nothing for the background and the grid. A shadowed surface counts its
+// raster's pixels under the box, each for as many as it stands for.
+int InkIn(const Canvas& surface, const Box& b) {
+    const auto* raster = dynamic_cast<const RasterCanvas*>(&surface);
+    Box box = b;
+    int weight = 1;
+    if (const auto* shadowed = dynamic_cast<const ShadowCanvas*>(&surface)) {
+        raster = &shadowed->Shadow();
+        const int f = shadowed->Factor();
+        box = Box{FloorDiv(b.left, f), FloorDiv(b.top, f), FloorDiv(b.right, f), FloorDiv(b.bottom, f)};
+        weight = f * f;
+    }
     if (raster == nullptr) return 0;
     int count = 0;
-    for (int y = b.top; y <= b.bottom; ++y) {
-        for (int x = b.left; x <= b.right; ++x) {
+    for (int y = box.top; y <= box.bottom; ++y) {
+        for (int x = box.left; x <= box.right; ++x) {
             const Rgb c = raster->Pixel(x, y);
             if (c == ColorWhite || c == GridColor || c == GridLabelColor) continue;
             count += c == AxisColor || c == AsymptoteColor ? 1 : 3;
         }
     }
-    return count;
+    return count * weight;
 }
 
 // Places texts near their anchors so that none covers another, a marker or the legend, within
 // the frame, covering as few drawn pixels as possible.
 class LabelPlacer {
 public:
-    LabelPlacer(Canvas& surface, const GraphState& g) : surface_(surface), graph_(g) {
-        raster_ = dynamic_cast<RasterCanvas*>(&surface);
-    }
+    LabelPlacer(Canvas& surface, const GraphState& g) : surface_(surface), graph_(g) {}
     void Reserve(const Box& b) { taken_.push_back(b); }
     // True when the box, `pad` pixels wider all round, meets nothing placed or reserved.
     [[nodiscard]] bool Free(const Box& b, int pad) const {
@@ -248,36 +348,41 @@ public:
         return std::none_of(taken_.begin(), taken_.end(), [&](const Box& t) { return Overlap(t, padded); });
     }
 
-    // Writes the text at the best place around (x, y), `gap` pixels away at least; false (and
-    // nothing written) when no place is free.
+    // Writes the text at the best place around (x, y), `gap` pixels (at scale 1) away at least;
+    // false (and nothing written) when no place is free.
     bool Place(int x, int y, const std::string& text, Rgb color, int gap = 6, bool leader = true) {
-        const int w = GlyphAdvance * static_cast<int>(text.size()) - 2;
-        const int h = GlyphHeight;
+        const int s = Scale();
+        const int w = TextWidth(text.size());
+        const int h = TextHeight();
+        gap *= s;
         Box best;
         long bestScore = -1;
         for (int ring = 0; ring < 4; ++ring) {
-            const int d = gap + ring * 7;
+            const int d = gap + ring * Scaled(7);
+            const int e = Scaled(2);
             const std::array<std::array<int, 2>, 8> offsets = {{{d, -d - h},
                                                                 {-d - w, -d - h},
                                                                 {d, d},
                                                                 {-d - w, d},
-                                                                {d + 2, -h / 2},
-                                                                {-d - 2 - w, -h / 2},
-                                                                {-w / 2, -d - 2 - h},
-                                                                {-w / 2, d + 2}}};
+                                                                {d + e, -h / 2},
+                                                                {-d - e - w, -h / 2},
+                                                                {-w / 2, -d - e - h},
+                                                                {-w / 2, d + e}}};
             for (const auto& o : offsets) {
                 const Box b{x + o[0], y + o[1], x + o[0] + w - 1, y + o[1] + h - 1};
-                if (b.left < graph_.left + 3 || b.right > graph_.right - 3 || b.top < graph_.top + 3 ||
-                    b.bottom > graph_.bottom - 3) {
+                const int margin = Scaled(3);
+                if (b.left < graph_.left + margin || b.right > graph_.right - margin ||
+                    b.top < graph_.top + margin || b.bottom > graph_.bottom - margin) {
                     continue;
                 }
-                const Box padded{b.left - 2, b.top - 2, b.right + 2, b.bottom + 2};
+                const Box padded{b.left - e, b.top - e, b.right + e, b.bottom + e};
                 if (std::any_of(taken_.begin(), taken_.end(),
                                 [&](const Box& t) { return Overlap(t, padded); })) {
                     continue;
                 }
-                // A place further out costs as much as covering a few pixels of a branch.
-                const long score = InkIn(raster_, padded) + 15L * ring;
+                // A place further out costs as much as covering a few pixels of a branch (the
+                // pixels counted grow with the square of the scale).
+                const long score = InkIn(surface_, padded) + 15L * s * s * ring;
                 if (bestScore < 0 || score < bestScore) {
                     bestScore = score;
                     best = b;
@@ -286,22 +391,19 @@ public:
             if (bestScore == 0) break;
         }
         if (bestScore < 0) return false;
-        {
-            const Brush saved = surface_.GetBrush();
-            surface_.SetBrush(Brush{gPlot.backgroundColor, BrushStyle::Solid});
-            surface_.FillRect(best.left - 1, best.top - 1, best.right + 2, best.bottom + 2);
-            surface_.SetBrush(saved);
-        }
+        Fill(surface_, best.left - s, best.top - s, best.right + 1 + s, best.bottom + 1 + s,
+             gPlot.backgroundColor);
         if (leader) {
             // A label set apart from its point is tied to it by a thin line.
-            const int nx = std::clamp(x, best.left - 1, best.right + 1);
-            const int ny = std::clamp(y, best.top - 1, best.bottom + 1);
-            if (std::abs(nx - x) + std::abs(ny - y) > gap + 4) {
+            const int nx = std::clamp(x, best.left - s, best.right + s);
+            const int ny = std::clamp(y, best.top - s, best.bottom + s);
+            if (std::abs(nx - x) + std::abs(ny - y) > gap + Scaled(4)) {
                 const double length = std::hypot(nx - x, ny - y);
-                const int sx = x + static_cast<int>(std::lround((nx - x) * 4.0 / length));
-                const int sy = y + static_cast<int>(std::lround((ny - y) * 4.0 / length));
+                const double start = Scaled(4);
+                const int sx = x + static_cast<int>(std::lround((nx - x) * start / length));
+                const int sy = y + static_cast<int>(std::lround((ny - y) * start / length));
                 const Pen saved = surface_.GetPen();
-                surface_.SetPen(Pen{LeaderColor(), 1, PenStyle::Solid, PenMode::Copy});
+                surface_.SetPen(Pen{LeaderColor(), s, PenStyle::Solid, PenMode::Copy});
                 surface_.MoveTo(sx, sy);
                 surface_.LineTo(nx, ny);
                 surface_.SetPen(saved);
@@ -310,34 +412,54 @@ public:
         SetTextColor(color);
         SetTextLayout(TextLeft, TextTop, TextRightward);
         WriteText(surface_, best.left, best.top, text);
-        taken_.push_back(Box{best.left - 1, best.top - 1, best.right + 1, best.bottom + 1});
+        taken_.push_back(Box{best.left - s, best.top - s, best.right + s, best.bottom + s});
         return true;
     }
 
 private:
     Canvas& surface_;
     const GraphState& graph_;
-    RasterCanvas* raster_ = nullptr;
     std::vector<Box> taken_;
 };
 
+// The pole marker: two diagonals MarkerRadius pixels each way from (x, y), each row two pixels
+// wide from x (all times the scale), one rectangle a row.
 void Cross(Canvas& s, int x, int y, Rgb color) {
-    Pen1(s, color, 1);
-    for (int k = -MarkerRadius; k <= MarkerRadius; ++k) {
-        for (int t = 0; t <= 1; ++t) {
-            s.SetPixel(x + k + t, y + k, color);
-            s.SetPixel(x + k + t, y - k, color);
-        }
+    const int r = Scaled(MarkerRadius);
+    const int w = Scaled(2);
+    for (int k = -r; k <= r; ++k) {
+        Fill(s, x + k, y + k, x + k + w, y + k + 1, color);
+        Fill(s, x + k, y - k, x + k + w, y - k + 1, color);
     }
 }
 
+// The zero marker, a ring of radius r (at scale 1) two pixels thick, its inside cleared so that
+// a branch arriving there stays readable.
 void Ring(Canvas& s, int x, int y, int r, Rgb color) {
-    // Midpoint circle, then the inside cleared so that a branch arriving there stays readable.
-    const Brush saved = s.GetBrush();
-    s.SetBrush(Brush{gPlot.backgroundColor, BrushStyle::Solid});
-    s.FillRect(x - r + 1, y - r + 2, x + r, y + r - 1);
-    s.FillRect(x - r + 2, y - r + 1, x + r - 1, y + r);
-    s.SetBrush(saved);
+    const int scale = Scale();
+    if (scale > 1) {
+        // Row by row: the pixels whose centre lies within half a pixel of the ring's band.
+        const int outer = r * scale;
+        const double far = (outer + 0.5) * (outer + 0.5);
+        const double near = (outer - 2.0 * scale + 0.5) * (outer - 2.0 * scale + 0.5);
+        for (int dy = -outer; dy <= outer; ++dy) {
+            const double left = far - static_cast<double>(dy) * dy;
+            const int half = static_cast<int>(std::floor(std::sqrt(std::max(0.0, left))));
+            const double inside = near - static_cast<double>(dy) * dy;
+            const int hole = inside > 0.0 ? static_cast<int>(std::ceil(std::sqrt(inside))) - 1 : -1;
+            if (hole >= 0) {
+                Fill(s, x - hole, y + dy, x + hole + 1, y + dy + 1, gPlot.backgroundColor);
+                Fill(s, x - half, y + dy, x - hole, y + dy + 1, color);
+                Fill(s, x + hole + 1, y + dy, x + half + 1, y + dy + 1, color);
+            } else {
+                Fill(s, x - half, y + dy, x + half + 1, y + dy + 1, color);
+            }
+        }
+        return;
+    }
+    // Midpoint circles of radii r - 1 and r.
+    Fill(s, x - r + 1, y - r + 2, x + r, y + r - 1, gPlot.backgroundColor);
+    Fill(s, x - r + 2, y - r + 1, x + r - 1, y + r, gPlot.backgroundColor);
     for (int rr = r - 1; rr <= r; ++rr) {
         int px = rr;
         int py = 0;
@@ -364,17 +486,18 @@ void Ring(Canvas& s, int x, int y, int r, Rgb color) {
     }
 }
 
+// A filled diamond and a filled square of half-width r (at scale 1) about (x, y).
 void Diamond(Canvas& s, int x, int y, int r, Rgb color) {
+    r *= Scale();
     for (int dy = -r; dy <= r; ++dy) {
         const int half = r - std::abs(dy);
-        for (int dx = -half; dx <= half; ++dx) s.SetPixel(x + dx, y + dy, color);
+        Fill(s, x - half, y + dy, x + half + 1, y + dy + 1, color);
     }
 }
 
 void Square(Canvas& s, int x, int y, int r, Rgb color) {
-    for (int dy = -r; dy <= r; ++dy) {
-        for (int dx = -r; dx <= r; ++dx) s.SetPixel(x + dx, y + dy, color);
-    }
+    r *= Scale();
+    Fill(s, x - r, y - r, x + r + 1, y + r + 1, color);
 }
 
 bool InsideFrame(const GraphState& g, int x, int y) {
@@ -455,21 +578,24 @@ void DrawDampingLabels(Canvas& s, const GraphState& g, LabelPlacer& labels) {
             std::find_if(exits.begin(), exits.end(), [&](const Exit& e) { return e.tenth == tenth; });
         if (exit == exits.end()) continue;
         const std::string text = FormatRealDigits(2, tenth / 10.0);
-        const int w = GlyphAdvance * static_cast<int>(text.size()) - 2;
+        const int w = TextWidth(text.size());
+        const int h = TextHeight();
         const int x = Round(exit->at.real());
         const int y = Round(exit->at.imag());
+        const int one = Scale();
+        const int in = Scaled(4);
         Box b;
-        if (y <= g.top + 1) {
-            b = Box{x - w / 2, g.top + 4, x - w / 2 + w - 1, g.top + 4 + GlyphHeight - 1};
-        } else if (x <= g.left + 1) {
-            b = Box{g.left + 4, y - GlyphHeight / 2, g.left + 4 + w - 1,
-                    y - GlyphHeight / 2 + GlyphHeight - 1};
+        if (y <= g.top + one) {
+            b = Box{x - w / 2, g.top + in, x - w / 2 + w - 1, g.top + in + h - 1};
+        } else if (x <= g.left + one) {
+            b = Box{g.left + in, y - h / 2, g.left + in + w - 1, y - h / 2 + h - 1};
         } else {
             continue;
         }
-        if (b.left < g.left + 3 || b.right > g.right - 3 || !labels.Free(b, GlyphAdvance)) continue;
-        if (InkIn(dynamic_cast<const RasterCanvas*>(&s),
-                  Box{b.left - 1, b.top - 1, b.right + 1, b.bottom + 1}) > 0) {
+        if (b.left < g.left + Scaled(3) || b.right > g.right - Scaled(3) || !labels.Free(b, Advance())) {
+            continue;
+        }
+        if (InkIn(s, Box{b.left - one, b.top - one, b.right + one, b.bottom + one}) > 0) {
             continue;
         }
         labels.Reserve(b);
@@ -486,17 +612,19 @@ void DrawSpiralLabels(Canvas& s, const GraphState& g, LabelPlacer& labels) {
     for (const int tenth : {1, 3, 5, 7, 2, 4, 6, 8, 9}) {
         const double zeta = tenth / 10.0;
         const double r = std::exp(-zeta * (Pi / 2.0) / std::sqrt(1.0 - zeta * zeta));
-        const int x = Round(PixelX(g, 0.0)) + 3;
+        const int x = Round(PixelX(g, 0.0)) + Scaled(3);
         const int y = Round(PixelY(g, r));
         const std::string text = FormatRealDigits(2, zeta);
-        const int w = GlyphAdvance * static_cast<int>(text.size()) - 2;
-        const Box b{x, y - GlyphHeight / 2, x + w - 1, y - GlyphHeight / 2 + GlyphHeight - 1};
-        if (b.left < g.left + 3 || b.right > g.right - 3 || b.top < g.top + 3 || b.bottom > g.bottom - 3 ||
-            !labels.Free(b, 2)) {
+        const int w = TextWidth(text.size());
+        const int h = TextHeight();
+        const int margin = Scaled(3);
+        const int one = Scale();
+        const Box b{x, y - h / 2, x + w - 1, y - h / 2 + h - 1};
+        if (b.left < g.left + margin || b.right > g.right - margin || b.top < g.top + margin ||
+            b.bottom > g.bottom - margin || !labels.Free(b, Scaled(2))) {
             continue;
         }
-        if (InkIn(dynamic_cast<const RasterCanvas*>(&s),
-                  Box{b.left - 1, b.top - 1, b.right + 1, b.bottom + 1}) > 0) {
+        if (InkIn(s, Box{b.left - one, b.top - one, b.right + one, b.bottom + one}) > 0) {
             continue;
         }
         labels.Reserve(b);
@@ -519,29 +647,33 @@ void DrawAxes(Canvas& s, const GraphState& g, bool discrete) {
     }
 }
 
+// The frame, two pixels wide outside the plot rectangle, and ticks four pixels long inside it
+// (times the scale).
 void DrawFrame(Canvas& s, const GraphState& g, const Framing& f) {
-    Pen1(s, Mono() ? ColorBlack : ColorSilver);
-    for (int k = 0; k < 2; ++k) {
+    const Rgb color = Mono() ? ColorBlack : ColorSilver;
+    s.SetPen(Pen{color, 1, PenStyle::Solid, PenMode::Copy});
+    for (int k = 0; k < Scaled(2); ++k) {
         s.MoveTo(g.left - k, g.top - k);
         s.LineTo(g.right + k, g.top - k);
         s.LineTo(g.right + k, g.bottom + k);
         s.LineTo(g.left - k, g.bottom + k);
         s.LineTo(g.left - k, g.top - k);
     }
-    // Ticks at the grid steps, inside the frame.
+    Pen1(s, color);
+    const int tick = Scaled(4);
     for (long long i = 1; i < f.ix1 - f.ix0; ++i) {
         const int x = g.left + static_cast<int>(i) * f.pixelsPerStep;
         s.MoveTo(x, g.bottom);
-        s.LineTo(x, g.bottom - 4);
+        s.LineTo(x, g.bottom - tick);
         s.MoveTo(x, g.top);
-        s.LineTo(x, g.top + 4);
+        s.LineTo(x, g.top + tick);
     }
     for (long long i = 1; i < f.iy1 - f.iy0; ++i) {
         const int y = g.bottom - static_cast<int>(i) * f.pixelsPerStep;
         s.MoveTo(g.left, y);
-        s.LineTo(g.left + 4, y);
+        s.LineTo(g.left + tick, y);
         s.MoveTo(g.right, y);
-        s.LineTo(g.right - 4, y);
+        s.LineTo(g.right - tick, y);
     }
 }
 
@@ -570,7 +702,7 @@ public:
         lastY_ = y;
     }
     void End() {
-        if (drawing_) s_.SetPixel(penX_, penY_, s_.GetPen().color);  // the last one, which LineTo leaves out
+        if (drawing_) LastPoint();  // the one LineTo leaves out
         drawing_ = false;
         started_ = false;
     }
@@ -587,13 +719,23 @@ private:
         const int bx = Round(x1);
         const int by = Round(y1);
         if (!drawing_ || ax != penX_ || ay != penY_) {
-            if (drawing_) s_.SetPixel(penX_, penY_, s_.GetPen().color);
+            if (drawing_) LastPoint();
             s_.MoveTo(ax, ay);
         }
         s_.LineTo(bx, by);
         drawing_ = true;
         penX_ = bx;
         penY_ = by;
+    }
+
+    // The pen's square at the pen position.
+    void LastPoint() {
+        const Pen& pen = s_.GetPen();
+        if (pen.width <= 1) {
+            s_.SetPixel(penX_, penY_, pen.color);
+        } else {
+            Fill(s_, penX_, penY_, penX_ + pen.width, penY_ + pen.width, pen.color);
+        }
     }
 
     Canvas& s_;
@@ -606,13 +748,24 @@ private:
     int penY_ = 0;
 };
 
-// Each branch as three thin polylines, the second one pixel to the right and the third one pixel
-// lower: an even stroke of two pixels whatever the direction (a wide pen shifts across the
-// segment's major axis, which changes from one short segment to the next).
+// On a raster, each branch as thin polylines shifted to the right by 0 .. 2s - 1 pixels and down
+// by 1 .. 2s - 1 (s the scale; at scale 1: itself, one pixel to the right and one pixel lower): an
+// even stroke of 2s pixels whatever the direction, where a wide pen would shift across the
+// segment's major axis, which changes from one short segment to the next, and leave holes. A
+// vector surface takes one polyline 2s pixels wide instead.
 void DrawBranches(Canvas& s, const GraphState& g, const RootLocusFigures& f) {
+    const int thickness = Scaled(2);
+    std::vector<std::pair<int, int>> shifts{{0, 0}};
+    if (dynamic_cast<const RasterCanvas*>(&s) != nullptr) {
+        for (int k = 1; k < thickness; ++k) {
+            shifts.emplace_back(k, 0);
+            shifts.emplace_back(0, k);
+        }
+    }
     for (std::size_t b = 0; b < f.branches.size(); ++b) {
-        Pen1(s, BranchColor(b), 1);
-        for (const auto& [dx, dy] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{0, 1}}) {
+        const Rgb color = BranchColor(b);
+        s.SetPen(Pen{color, shifts.size() > 1 ? 1 : thickness, PenStyle::Solid, PenMode::Copy});
+        for (const auto& [dx, dy] : shifts) {
             GraphState shifted = g;
             shifted.left += dx;
             shifted.right += dx;
@@ -642,43 +795,46 @@ Box DrawLegend(Canvas& s, const RootLocusFigures& f, const LocusPictureOptions& 
     }
     const PaintRect& area = gText.PaintArea;
     const auto itemWidth = [](const Item& item) {
-        return 15 + GlyphAdvance * static_cast<int>(item.text.size());
+        return Scaled(15) + Advance() * static_cast<int>(item.text.size());
     };
-    constexpr int Gap = 10;
+    const int gap = Scaled(10);
     // The items that fit on the line, the first ones first.
     int width = 0;
     std::size_t count = 0;
     for (; count < items.size(); ++count) {
-        const int next = width + (count > 0 ? Gap : 0) + itemWidth(items[count]);
-        if (next > area.right - 4) break;
+        const int next = width + (count > 0 ? gap : 0) + itemWidth(items[count]);
+        if (next > area.right - Scaled(4)) break;
         width = next;
     }
     items.resize(count);
-    int x = std::max(2, (area.right - width) / 2);
-    const int y = area.bottom - 2 - GlyphHeight;
-    const Box box{x - 2, y - 3, x + width + 2, area.bottom};
+    int x = std::max(Scaled(2), (area.right - width) / 2);
+    const int y = area.bottom - Scaled(2) - TextHeight();
+    const Box box{x - Scaled(2), y - Scaled(3), x + width + Scaled(2), area.bottom};
     const Rgb figure = Mono() ? ColorBlack : FigureColor;
     for (const Item& item : items) {
-        const int cx = x + 5;
-        const int cy = y + 3;
+        const int cx = x + Scaled(5);
+        const int cy = y + Scaled(3);
         switch (item.symbol) {
-            case 0: Cross(s, cx - 1, cy, ColorBlack); break;
+            case 0: Cross(s, cx - Scale(), cy, ColorBlack); break;
             case 1: Ring(s, cx, cy, MarkerRadius, ColorBlack); break;
-            case 2:
+            case 2: {
+                // Two dashes, the pen's width centred on the row of the text's middle.
                 Pen1(s, Mono() ? ColorBlack : AsymptoteColor);
-                s.MoveTo(cx - 5, cy);
-                s.LineTo(cx - 1, cy);
-                s.MoveTo(cx + 2, cy);
-                s.LineTo(cx + 6, cy);
+                const int row = cy - (Scale() - 1) / 2;
+                s.MoveTo(cx - Scaled(5), row);
+                s.LineTo(cx - Scaled(1), row);
+                s.MoveTo(cx + Scaled(2), row);
+                s.LineTo(cx + Scaled(6), row);
                 break;
+            }
             case 3: Diamond(s, cx, cy, 3, figure); break;
             case 4: Square(s, cx, cy, 2, figure); break;
             default: Square(s, cx, cy, 3, Mono() ? ColorBlack : MarkedColor); break;
         }
         SetTextColor(Mono() ? ColorBlack : ColorNavy);
         SetTextLayout(TextLeft, TextTop, TextRightward);
-        WriteText(s, x + 15, y, item.text);
-        x += itemWidth(item) + Gap;
+        WriteText(s, x + Scaled(15), y, item.text);
+        x += itemWidth(item) + gap;
     }
     return box;
 }
@@ -703,17 +859,22 @@ LocusView DrawRootLocus(Canvas& surface, const RootLocusFigures& figures,
 
     const int width = surface.Width();
     const int height = surface.Height();
-    gText.PaintArea = PaintRect{0, 0, width - 1, height - 1};
+    UseWholeSurface(surface);  // the paint area and the picture's scale
+    // A surface without pixels is drawn through a raster that the labels' placement reads.
+    std::optional<ShadowCanvas> shadowed;
+    if (dynamic_cast<const RasterCanvas*>(&surface) == nullptr) shadowed.emplace(surface, Scale());
+    Canvas& canvas = shadowed ? static_cast<Canvas&>(*shadowed) : surface;
     {
-        const Brush saved = surface.GetBrush();
-        surface.SetBrush(Brush{gPlot.backgroundColor, BrushStyle::Solid});
-        surface.FillRect(0, 0, width, height);
-        surface.SetBrush(saved);
+        const Brush saved = canvas.GetBrush();
+        canvas.SetBrush(Brush{gPlot.backgroundColor, BrushStyle::Solid});
+        canvas.FillRect(0, 0, width, height);
+        canvas.SetBrush(saved);
     }
     const bool discrete = figures.kind == DiscreteKind;
     // Room for the title above, the labels of the y axis on the left and of the x axis and the
     // legend below.
-    const Box area{std::min(54, width / 5), 22, width - 1 - std::min(14, width / 20), height - 1 - 30};
+    const Box area{std::min(Scaled(54), width / 5), Scaled(22), width - 1 - std::min(Scaled(14), width / 20),
+                   height - 1 - Scaled(30)};
     Framing framing;
     PlaneBox content = options.zoom.value_or(figures.frame);
     if (content.xMin > content.xMax) std::swap(content.xMin, content.xMax);
@@ -763,52 +924,52 @@ LocusView DrawRootLocus(Canvas& surface, const RootLocusFigures& figures,
             .xKind = AxisLinear + AxisGridLabels,
             .yKind = AxisLinear + AxisGridLabels,
         };
-        NewDessine(surface, request, outsideX, outsideY, TypeReal64);
+        NewDessine(canvas, request, outsideX, outsideY, TypeReal64);
         SaveGraphState(view.graph);
         const GraphState& g = view.graph;
         view.drawn = g.right > g.left && g.bottom > g.top && g.xScale > 0.0 && g.yScale < 0.0;
         if (view.drawn) {
-            LabelPlacer labels(surface, g);
-            const Box legend = DrawLegend(surface, figures, options);
+            LabelPlacer labels(canvas, g);
+            const Box legend = DrawLegend(canvas, figures, options);
             labels.Reserve(legend);
             // Every marker's place first, so that no label lands on one.
             const auto reserveAt = [&](Root z, int r) {
                 const PixelPoint p = LocusPlaneToPixel(view, z);
                 labels.Reserve(Box{p.x - r, p.y - r, p.x + r, p.y + r});
             };
-            for (const RootGroup& p : figures.poles) reserveAt(p.value, MarkerRadius + 2);
-            for (const RootGroup& z : figures.zeros) reserveAt(z.value, MarkerRadius + 2);
-            for (const BreakawayPoint& b : figures.breakaway) reserveAt(b.point, 4);
-            for (const LocusCrossing& c : figures.crossings) reserveAt(c.point, 4);
+            for (const RootGroup& p : figures.poles) reserveAt(p.value, Scaled(MarkerRadius + 2));
+            for (const RootGroup& z : figures.zeros) reserveAt(z.value, Scaled(MarkerRadius + 2));
+            for (const BreakawayPoint& b : figures.breakaway) reserveAt(b.point, Scaled(4));
+            for (const LocusCrossing& c : figures.crossings) reserveAt(c.point, Scaled(4));
 
-            DrawDampingGrid(surface, g, discrete, step);
-            DrawAxes(surface, g, discrete);
-            DrawAsymptotes(surface, g, figures);
-            DrawBranches(surface, g, figures);
+            DrawDampingGrid(canvas, g, discrete, step);
+            DrawAxes(canvas, g, discrete);
+            DrawAsymptotes(canvas, g, figures);
+            DrawBranches(canvas, g, figures);
 
             const auto at = [&](Root z) { return LocusPlaneToPixel(view, z); };
             for (const RootGroup& p : figures.poles) {
                 const PixelPoint q = at(p.value);
                 if (!InsideFrame(g, q.x, q.y)) continue;
-                Cross(surface, q.x - 1, q.y, ColorBlack);
+                Cross(canvas, q.x - Scale(), q.y, ColorBlack);
             }
             for (const RootGroup& z : figures.zeros) {
                 const PixelPoint q = at(z.value);
                 if (!InsideFrame(g, q.x, q.y)) continue;
-                Ring(surface, q.x, q.y, MarkerRadius, ColorBlack);
+                Ring(canvas, q.x, q.y, MarkerRadius, ColorBlack);
             }
             const Rgb figure = Mono() ? ColorBlack : FigureColor;
             for (const BreakawayPoint& b : figures.breakaway) {
                 const PixelPoint q = at(b.point);
-                if (InsideFrame(g, q.x, q.y)) Diamond(surface, q.x, q.y, 3, figure);
+                if (InsideFrame(g, q.x, q.y)) Diamond(canvas, q.x, q.y, 3, figure);
             }
             for (const LocusCrossing& c : figures.crossings) {
                 const PixelPoint q = at(c.point);
-                if (InsideFrame(g, q.x, q.y)) Square(surface, q.x, q.y, 2, figure);
+                if (InsideFrame(g, q.x, q.y)) Square(canvas, q.x, q.y, 2, figure);
             }
             for (const Root& m : options.marked) {
                 const PixelPoint q = at(m);
-                if (InsideFrame(g, q.x, q.y)) Square(surface, q.x, q.y, 3, Mono() ? ColorBlack : MarkedColor);
+                if (InsideFrame(g, q.x, q.y)) Square(canvas, q.x, q.y, 3, Mono() ? ColorBlack : MarkedColor);
             }
             // Multiplicities, then the gains, the lowest first.
             const auto multiplicity = [&](const RootGroup& r) {
@@ -839,11 +1000,11 @@ LocusView DrawRootLocus(Canvas& surface, const RootLocusFigures& figures,
                 if (InsideFrame(g, q.x, q.y)) labels.Place(q.x, q.y, l.text, figure);
             }
             if (discrete) {
-                DrawSpiralLabels(surface, g, labels);
+                DrawSpiralLabels(canvas, g, labels);
             } else {
-                DrawDampingLabels(surface, g, labels);
+                DrawDampingLabels(canvas, g, labels);
             }
-            DrawFrame(surface, g, framing);
+            DrawFrame(canvas, g, framing);
         }
     }
 

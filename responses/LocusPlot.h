@@ -42,8 +42,11 @@ struct LocusView {
 // written beside), breakaway points and crossings marked and labelled "K = 4.06" and "Kc = 70"
 // (3 digits; one label per conjugate pair), the marked poles as filled squares, and a legend on
 // the bottom line. Labels are placed where they cover no other label, marker or legend and as
-// little of the branches as can be. The default view frames every figure. The process-wide plot
-// and text settings and the current plot are given back as they were.
+// little of the branches as can be. The default view frames every figure. Text, markers, pen
+// widths, dashes and the layout's distances are those of the design size (DefaultLocusWidth x
+// DefaultLocusHeight) times the picture's scale, which UseWholeSurface chooses from the size or
+// gPlot.pictureScale, as for the curves; a vector surface takes each branch as one polyline.
+// The process-wide plot and text settings and the current plot are given back as they were.
 LocusView DrawRootLocus(Canvas& surface, const RootLocusFigures& figures, const LocusPictureOptions& options);
 
 // The plane point of a surface pixel, and the pixel (rounded, not clamped) of a plane point.

@@ -9,10 +9,14 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QTableWidget>
+#include <QTextDocument>
 
 #include "app/PlotPicture.h"
 #include "app/PlotSession.h"
@@ -129,6 +133,22 @@ TFicheGraphiques::TFicheGraphiques(DesktopDialogs& dialogs, QWidget* parent)
     m_aidReadout = NewReadOut(this, "aidReadout", QString());
     m_aidReadout->hide();
     placeReadout();
+    // A tool's own read-out: its lines over its table, read-only, reachable by Tab.
+    m_toolText = new QPlainTextEdit(this);
+    m_toolText->setObjectName(QStringLiteral("toolReadoutText"));
+    m_toolText->setAccessibleName(QStringLiteral("Lecture du graphique"));
+    m_toolText->setReadOnly(true);
+    m_toolText->setFocusPolicy(Qt::TabFocus);
+    m_toolText->hide();
+    m_toolTable = new QTableWidget(this);
+    m_toolTable->setObjectName(QStringLiteral("toolReadoutTable"));
+    m_toolTable->setAccessibleName(QStringLiteral("Lecture du graphique, tableau"));
+    m_toolTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_toolTable->setFocusPolicy(Qt::TabFocus);
+    m_toolTable->verticalHeader()->hide();
+    m_toolTable->horizontalHeader()->setStretchLastSection(true);
+    m_toolTable->verticalHeader()->setDefaultSectionSize(QFontMetrics(font()).lineSpacing() + 6);
+    m_toolTable->hide();
 
     m_popup = new QMenu(this);
     m_popup->setObjectName(QStringLiteral("PopupMenuGraphiques"));
@@ -171,8 +191,14 @@ int TFicheGraphiques::ShowModal(const TimeOutcome& outcome) {
 
 int TFicheGraphiques::ShowModal(const ToolPlot& plot) {
     BeginToolPlot(m_logic, plot);
+    // Room for the panel beside a picture of the window's design width, given back afterwards.
+    const QSize before = size();
+    if (m_logic.HasToolReadout())
+        resize(std::max(width(), PlotWindowClientWidth + sidePanelWidth()), height());
     const int result = showCurves();
     EndToolPlot(m_logic);
+    m_shownReading = ToolReading{};
+    if (size() != before) resize(before);
     return result;
 }
 
@@ -180,6 +206,7 @@ int TFicheGraphiques::showCurves() {
     setWindowTitle(ToQt(PlotWindowTitle(m_logic)));
     placeReadout();
     m_logic.SetPixelRatio(DevicePixels(*this));
+    m_logic.SetSidePanelWidth(sidePanelWidth());
     m_logic.SetClientArea(0, 0, width(), height());
     if (m_logic.FormShow()) return QDialog::Rejected;
     for (std::size_t i = 0; i < m_items.size(); ++i)
@@ -211,7 +238,63 @@ void TFicheGraphiques::showLogic() {
     m_aidReadout->setText(QString::fromUtf8(m_logic.AidReadout()));
     m_aidReadout->adjustSize();
     m_aidReadout->setVisible(!m_logic.AidReadout().empty());
+    showToolReading();
     m_paintBox->Refresh();
+}
+
+int TFicheGraphiques::sidePanelWidth() const {
+    // A table of a complex pole, its damping and its pulsation side by side, at 7 digits.
+    const QFontMetrics metrics(m_toolTable->font());
+    return metrics.horizontalAdvance(QStringLiteral("-0.1021962 \u00B1 3.385569j")) +
+           metrics.horizontalAdvance(QStringLiteral("-0.03017207")) +
+           metrics.horizontalAdvance(QStringLiteral("wn (rad/s)")) + 64;
+}
+
+void TFicheGraphiques::showToolReading() {
+    const bool shown = m_logic.HasToolReadout();
+    const ToolReading& reading = m_logic.ToolText();
+    const bool table = shown && !reading.columns.empty();
+    m_toolText->setVisible(shown);
+    m_toolTable->setVisible(table);
+    if (!shown) return;
+    if (!(reading.lines == m_shownReading.lines)) {
+        QStringList lines;
+        for (const std::string& line : reading.lines) lines << ToQt(line);
+        m_toolText->setPlainText(lines.join(QLatin1Char('\n')));
+    }
+    if (table && !(reading.columns == m_shownReading.columns && reading.rows == m_shownReading.rows)) {
+        m_toolTable->clear();
+        m_toolTable->setColumnCount(static_cast<int>(reading.columns.size()));
+        m_toolTable->setRowCount(static_cast<int>(reading.rows.size()));
+        QStringList headers;
+        for (const std::string& column : reading.columns) headers << ToQt(column);
+        m_toolTable->setHorizontalHeaderLabels(headers);
+        for (std::size_t r = 0; r < reading.rows.size(); ++r) {
+            for (std::size_t c = 0; c < reading.rows[r].size() && c < reading.columns.size(); ++c) {
+                m_toolTable->setItem(static_cast<int>(r), static_cast<int>(c),
+                                     new QTableWidgetItem(ToQt(reading.rows[r][c])));
+            }
+        }
+        m_toolTable->resizeColumnsToContents();
+    }
+    m_shownReading = reading;
+    // The lines over the table, as high as they need up to half the panel; alone, the whole panel.
+    const ControlPlace place = m_logic.SidePanelPlace();
+    int textHeight = place.height;
+    m_toolText->setGeometry(place.left, place.top, place.width,
+                            textHeight);  // its lines laid out at that width
+    if (table) {
+        const int needed =
+            static_cast<int>(m_toolText->document()->size().height()) *
+                QFontMetrics(m_toolText->font()).lineSpacing() +
+            2 * (m_toolText->frameWidth() + static_cast<int>(m_toolText->document()->documentMargin())) + 6;
+        textHeight = std::min(needed, place.height / 2);
+    }
+    m_toolText->setGeometry(place.left, place.top, place.width, textHeight);
+    if (table) {
+        m_toolTable->setGeometry(place.left, place.top + textHeight + 4, place.width,
+                                 std::max(place.height - textHeight - 4, 0));
+    }
 }
 
 void TFicheGraphiques::placeReadout() {

@@ -1,6 +1,7 @@
 // ui/FicheGraphiques.h — TFicheGraphiques, the modal plot window: the library's picture of the
 // last curves command, its cross-hair read-out in a strip above the picture, drag zoom, copy and
-// PNG export; its title says what it shows.
+// PNG export; its title says what it shows. A tool's view may bring its own read-out, shown in a
+// panel on the right of the picture.
 #pragma once
 
 #include <array>
@@ -16,6 +17,8 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QPlainTextEdit;
+class QTableWidget;
 
 namespace qor::ui {
 
@@ -33,7 +36,7 @@ public:
     int ShowModal(const FrequencyOutcome& outcome);
     int ShowModal(const TimeOutcome& outcome);
     // Shows the window modally over a tool window's view (BeginToolPlot), then forgets it
-    // (EndToolPlot).
+    // (EndToolPlot); a view with its own read-out widens the window for its panel while shown.
     int ShowModal(const ToolPlot& plot);
 
     // The window's logic and its picture as drawn on screen.
@@ -61,6 +64,11 @@ private:
     void showLogic();
     // The read-out's strip above the paint box, for the font in use.
     void placeReadout();
+    // The width of a tool's read-out panel, for the font in use.
+    [[nodiscard]] int sidePanelWidth() const;
+    // The tool's read-out panel: placed beside the paint box, its lines and table written when
+    // they changed; hidden without one.
+    void showToolReading();
 
     DesktopDialogs& m_dialogs;
     PlotWindow m_logic;
@@ -68,6 +76,9 @@ private:
     QLabel* m_valeurX = nullptr;
     QLabel* m_valeurY = nullptr;
     QLabel* m_aidReadout = nullptr;  // the aids' read-out: the closed loop, the nearest root
+    QPlainTextEdit* m_toolText = nullptr;
+    QTableWidget* m_toolTable = nullptr;
+    ToolReading m_shownReading;
     QMenu* m_popup = nullptr;
     std::array<QAction*, 4> m_items{};
     QAction* m_saveAction = nullptr;

@@ -56,6 +56,8 @@ void TQOR::buildMenus() {
             &QAction::triggered, this, &TQOR::onShowSampledLoop);
     connect(AddAction(outils, "comparisonAction", QStringLiteral("&Comparer les discr\u00E9tisations")),
             &QAction::triggered, this, &TQOR::onShowComparison);
+    connect(AddAction(outils, "rootLocusAction", QStringLiteral("&Lieu des racines")), &QAction::triggered,
+            this, &TQOR::onShowRootLocus);
 
     QMenu* aide = bar->addMenu(QStringLiteral("&Aide"));
     aide->setObjectName(QStringLiteral("Aide"));

@@ -21,6 +21,7 @@
 #include "ui/Fich_Calculs.h"
 #include "ui/HelpWindow.h"
 #include "ui/QtText.h"
+#include "ui/RootLocusDialog.h"
 #include "ui/SampledLoopDialog.h"
 
 namespace qor::ui {
@@ -177,6 +178,16 @@ void TQOR::onShowComparison() {
     m_comparison->ShowModal(m_panelSaisie->InspectorName());
 }
 
+// "Valider K" stores a transfer: the inspector and the memory label then show it.
+void TQOR::onShowRootLocus() {
+    if (m_rootLocus == nullptr) {
+        m_rootLocus = new RootLocusDialog(m_forms.ficheGraphiques, this);
+        m_rootLocus->setFont(font());
+        connect(m_rootLocus, &RootLocusDialog::tableChanged, this, &TQOR::onExerciseTransfersLoaded);
+    }
+    m_rootLocus->ShowModal(m_panelSaisie->InspectorName());
+}
+
 void TQOR::onShowConversion(const ConversionDialog& dialog) {
     if (m_forms.formDisCont != nullptr) m_forms.formDisCont->ShowModal(dialog);
 }
@@ -187,7 +198,7 @@ void TQOR::onChooseFont() {
     setFont(*chosen);
     for (QWidget* window :
          std::initializer_list<QWidget*>{m_forms.formCalculs, m_forms.formDisCont, m_forms.ficheGraphiques,
-                                         m_analysis, m_exercise, m_sampledLoop, m_comparison}) {
+                                         m_analysis, m_exercise, m_sampledLoop, m_comparison, m_rootLocus}) {
         if (window != nullptr) window->setFont(*chosen);
     }
     if (m_panelSaisie->isVisibleTo(this)) m_panelSaisie->LayOut();

@@ -25,6 +25,7 @@ class ExerciseWindowWidget;
 class HelpWindow;
 class SampledLoopDialog;
 class ComparisonDialog;
+class RootLocusDialog;
 
 // The windows the main window opens; they are created after it, in this order.
 struct QorDialogs {
@@ -57,6 +58,7 @@ public slots:
     void onExerciseTransfersLoaded();
     void onShowSampledLoop();
     void onShowComparison();
+    void onShowRootLocus();
     void onCancelPanel();
     void onShowConversion(const qor::ConversionDialog& dialog);
     void onShowFrequencyCurves(const qor::FrequencyOutcome& outcome);
@@ -91,6 +93,7 @@ private:
     HelpWindow* m_help = nullptr;                // created when first shown, as the two below
     SampledLoopDialog* m_sampledLoop = nullptr;
     ComparisonDialog* m_comparison = nullptr;
+    RootLocusDialog* m_rootLocus = nullptr;
 };
 
 }  // namespace qor::ui

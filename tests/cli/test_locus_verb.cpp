@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -116,6 +118,40 @@ TEST_F(LocusVerbTest, PictureAtTheGivenSize) {
     std::filesystem::remove(path);
 }
 
+// The default picture is the reviewed one of the window's view; the same view in SVG and PDF, the
+// SVG with its gains as text; a picture on the standard output is the whole output.
+TEST_F(LocusVerbTest, PicturesInEveryFormat) {
+    const std::string base =
+        (std::filesystem::temp_directory_path() / ("qor_locus_" + std::to_string(::getpid()))).string();
+    const CliRun r = RunTool({"locus", "--png", base + ".png", "--svg", base + ".svg", "--pdf", base + ".pdf",
+                              "--", "1/(p*(p+2)*(p+5))"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    test::PngPicture drawn;
+    test::PngPicture golden;
+    ASSERT_TRUE(test::ReadPng(base + ".png", drawn));
+    ASSERT_TRUE(test::ReadPng("tests/data/golden_locus.png", golden));
+    EXPECT_EQ(drawn.width, golden.width);
+    EXPECT_TRUE(drawn.pixels == golden.pixels);
+    const auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string svg = read(base + ".svg");
+    EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
+    EXPECT_NE(svg.find("width=\"525\" height=\"310\""), std::string::npos);
+    EXPECT_NE(svg.find(">Kc = 70<"), std::string::npos);
+    EXPECT_NE(svg.find(">K = 4.06<"), std::string::npos);
+    EXPECT_EQ(read(base + ".pdf").rfind("%PDF-", 0), 0u);
+    for (const char* extension : {".png", ".svg", ".pdf"}) std::filesystem::remove(base + extension);
+
+    const CliRun piped = RunTool({"locus", "--svg", "-", "--size", "1050x620", "--", "1/(p*(p+2)*(p+5))"});
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(piped.out.rfind("<?xml", 0), 0u);                                    // no report before it
+    EXPECT_NE(piped.out.find("width=\"525\" height=\"310\""), std::string::npos);  // the figure at scale 1
+    EXPECT_EQ(piped.out.find("Lieu des racines"), std::string::npos);
+}
+
 TEST_F(LocusVerbTest, UsageErrorsAndRefusals) {
     struct Case {
         std::vector<std::string> args;
@@ -128,7 +164,10 @@ TEST_F(LocusVerbTest, UsageErrorsAndRefusals) {
         {{"locus", "--", "(p+1)*(p+2)/p"}, 1, "Lieu des racines impossible : plus de zéros que de pôles\n"},
         {{"locus", "--size", "400x300", "--", "1/p"},
          2,
-         "Erreur d'utilisation : --size ne sert qu'avec --png\n"},
+         "Erreur d'utilisation : --size ne sert qu'avec --png, --svg ou --pdf\n"},
+        {{"locus", "--svg", "-", "--pdf", "-", "--", "1/p"},
+         2,
+         "Erreur d'utilisation : --svg et --pdf vont toutes deux sur la sortie standard (-)..."},
         {{"locus", "--gain", "abc", "--", "1/p"},
          2,
          "Erreur d'utilisation : --gain : Gain incorrect \"abc\"..."},

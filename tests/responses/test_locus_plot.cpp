@@ -1,13 +1,18 @@
 // The picture of a root locus: equal scales, every figure framed, its gains written beside it,
 // the process-wide settings given back, and the reviewed pictures of tests/data.
 #include <cstdio>
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <tuple>
+#include <variant>
 #include <vector>
 
 #include <unistd.h>
 
 #include "formula/RootLocusCommand.h"
+#include "plot/VectorCanvas.h"
 #include "responses/LocusPlot.h"
 #include "tests/plot/PngTestSupport.h"
 #include "tests/responses/PlotResponsesTest.h"
@@ -38,6 +43,30 @@ bool TextOnSurface(const RasterCanvas& s, const std::string& text, Rgb color) {
         }
     }
     return false;
+}
+
+// Where the text is written left to right at `scale` (each dot a scale x scale square, the glyphs
+// 7 x scale apart) in `color`: the corner of its first cell.
+std::optional<PixelPoint> TextAt(const RasterCanvas& s, const std::string& text, Rgb color, int scale) {
+    const int advance = 7 * scale;
+    for (int y = 0; y + 7 * scale <= s.Height(); ++y) {
+        for (int x = 0; x + advance * static_cast<int>(text.size()) <= s.Width(); ++x) {
+            bool all = true;
+            for (std::size_t k = 0; all && k < text.size(); ++k) {
+                const auto& columns = GlyphTable[static_cast<std::size_t>(GlyphIndex(text[k]))];
+                for (int col = 0; all && col < 5; ++col) {
+                    for (int bit = 0; all && bit < 7; ++bit) {
+                        const bool lit = (columns[static_cast<std::size_t>(col)] >> bit) & 1;
+                        const int px = x + advance * static_cast<int>(k) + col * scale + scale / 2;
+                        const int py = y + (6 - bit) * scale + scale / 2;
+                        all = lit == (s.Pixel(px, py) == color);
+                    }
+                }
+            }
+            if (all) return PixelPoint{x, y};
+        }
+    }
+    return std::nullopt;
 }
 
 bool Inside(const LocusView& v, PixelPoint p) {
@@ -100,6 +129,61 @@ TEST_F(LocusPlotTest, GainsAreLabelledAndSettingsGivenBack) {
     for (const LocusCrossing& c : f.crossings) {
         const PixelPoint q = LocusPlaneToPixel(view, c.point);
         EXPECT_EQ(surface.Pixel(q.x, q.y), Navy);
+    }
+}
+
+// Twice the design size draws the design picture twice as large: the same layout, text at scale 2,
+// the poles' crosses and the branches twice as thick; a vector picture (4 times finer, at 4
+// times the scale) writes its gains where the raster has them.
+TEST_F(LocusPlotTest, ScalesWithThePicture) {
+    const RootLocusFigures f = Figures("1/(p*(p+2)*(p+5))");
+    RasterCanvas small(DefaultLocusWidth, DefaultLocusHeight);
+    RasterCanvas large(2 * DefaultLocusWidth, 2 * DefaultLocusHeight);
+    const LocusView one = DrawRootLocus(small, f, LocusPictureOptions{});
+    const LocusView two = DrawRootLocus(large, f, LocusPictureOptions{});
+    ASSERT_TRUE(one.drawn && two.drawn);
+    EXPECT_NEAR(two.graph.left, 2 * one.graph.left, 2);
+    EXPECT_NEAR(two.graph.right, 2 * one.graph.right, 4);
+    EXPECT_NEAR(two.graph.xScale, 2 * one.graph.xScale, 0.02 * one.graph.xScale);
+    EXPECT_EQ(two.graph.xMin, one.graph.xMin);
+    EXPECT_EQ(two.graph.yMax, one.graph.yMax);
+    for (const char* gain : {"Kc = 70", "K = 4.06"}) {
+        SCOPED_TRACE(gain);
+        const std::optional<PixelPoint> at1 = TextAt(small, gain, Navy, 1);
+        const std::optional<PixelPoint> at2 = TextAt(large, gain, Navy, 2);
+        ASSERT_TRUE(at1 && at2);
+        EXPECT_NEAR(at2->x, 2 * at1->x, 6);
+        EXPECT_NEAR(at2->y, 2 * at1->y, 6);
+    }
+    // The cross of the pole at -5: along its row, 2 pixels black at scale 1, 4 at scale 2.
+    for (const auto& [surface, view, thick] : {std::tuple{&small, &one, 2}, std::tuple{&large, &two, 4}}) {
+        const PixelPoint q = LocusPlaneToPixel(*view, Root{-5.0, 0.0});
+        const int top = q.y - 2 * thick;  // a row of the upper arms, off the real axis's branch
+        int black = 0;
+        for (int x = q.x - 4 * thick; x <= q.x + 4 * thick; ++x)
+            black += surface->Pixel(x, top) == ColorBlack;
+        EXPECT_EQ(black, 2 * thick) << "at scale " << thick / 2;
+    }
+
+    // The vector picture: the labels where the raster puts them, times the grid's factor.
+    gPlot.pictureScale = 4;
+    VectorCanvas vector(4 * DefaultLocusWidth, 4 * DefaultLocusHeight);
+    ASSERT_TRUE(DrawRootLocus(vector, f, LocusPictureOptions{}).drawn);
+    gPlot.pictureScale = 0;
+    for (const char* gain : {"Kc = 70", "K = 4.06"}) {
+        SCOPED_TRACE(gain);
+        const std::optional<PixelPoint> raster = TextAt(small, gain, Navy, 1);
+        ASSERT_TRUE(raster);
+        const auto text =
+            std::find_if(vector.Figures().begin(), vector.Figures().end(), [&](const VectorFigure& v) {
+                const auto* t = std::get_if<VectorText>(&v);
+                return t != nullptr && t->text == gain;
+            });
+        ASSERT_NE(text, vector.Figures().end());
+        const VectorText& t = std::get<VectorText>(*text);
+        EXPECT_EQ(t.scale, 4);
+        EXPECT_NEAR(t.x, 4 * raster->x, 12);
+        EXPECT_NEAR(t.y, 4 * raster->y, 12);
     }
 }
 
