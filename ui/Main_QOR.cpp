@@ -3,13 +3,11 @@
 #include "ui/Main_QOR.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
 
 #include "app/FileCommands.h"
 #include "app/PlotSession.h"
-#include "core/Messages.h"
 #include "ui/AnalysisDialog.h"
 #include "ui/ComparisonDialog.h"
 #include "ui/CurvePanels.h"
@@ -19,7 +17,6 @@
 #include "ui/FicheDiscCont.h"
 #include "ui/FicheGraphiques.h"
 #include "ui/Fich_Calculs.h"
-#include "ui/HelpWindow.h"
 #include "ui/QtText.h"
 #include "ui/RootLocusDialog.h"
 #include "ui/SampledLoopDialog.h"
@@ -69,12 +66,6 @@ TQOR::TQOR(DesktopDialogs& dialogs, QWidget* parent) : QMainWindow(parent), m_di
 
 void TQOR::AttachDialogs(const QorDialogs& dialogs) {
     m_forms = dialogs;
-}
-
-void TQOR::onShowFormulaGuide() {
-    if (m_help == nullptr) m_help = new HelpWindow(this);
-    const std::string path = MainWindow::FormulaGuidePath(NativePath(QCoreApplication::applicationDirPath()));
-    if (!m_help->ShowGuide(FromNativePath(path))) ShowError(MainWindow::FormulaGuideMissing);
 }
 
 bool TQOR::eventFilter(QObject* watched, QEvent* event) {
@@ -134,58 +125,6 @@ void TQOR::onShowPolePlacement() {
     showPanels();
     if (m_forms.formCalculs != nullptr) m_forms.formCalculs->ShowModal();
     onUpdateMemoryLabel();
-}
-
-void TQOR::onShowAnalysis() {
-    if (m_analysis == nullptr) {
-        m_analysis = new AnalysisDialog(this);
-        m_analysis->setFont(font());
-    }
-    m_analysis->ShowModal(m_panelSaisie->InspectorName());
-}
-
-// The exercise window stays open beside this one: the student answers while using the panels.
-void TQOR::onOpenExercise() {
-    if (m_exercise == nullptr) {
-        m_exercise = new ExerciseWindowWidget(this);
-        m_exercise->setFont(font());
-        connect(m_exercise, &ExerciseWindowWidget::tableChanged, this, &TQOR::onExerciseTransfersLoaded);
-    }
-    const std::optional<QString> chosen =
-        m_dialogs.OpenFileName(this, ToFileRequest(m_exercise->OpenRequest()));
-    if (!chosen) return;
-    (void)m_exercise->OpenFile(*chosen);
-}
-
-void TQOR::onExerciseTransfersLoaded() {
-    onUpdateMemoryLabel();
-    m_panelSaisie->RefreshTransferBox();
-}
-
-void TQOR::onShowSampledLoop() {
-    if (m_sampledLoop == nullptr) {
-        m_sampledLoop = new SampledLoopDialog(m_forms.ficheGraphiques, this);
-        m_sampledLoop->setFont(font());
-    }
-    m_sampledLoop->ShowModal(m_panelSaisie->InspectorName());
-}
-
-void TQOR::onShowComparison() {
-    if (m_comparison == nullptr) {
-        m_comparison = new ComparisonDialog(m_forms.ficheGraphiques, this);
-        m_comparison->setFont(font());
-    }
-    m_comparison->ShowModal(m_panelSaisie->InspectorName());
-}
-
-// "Valider K" stores a transfer: the inspector and the memory label then show it.
-void TQOR::onShowRootLocus() {
-    if (m_rootLocus == nullptr) {
-        m_rootLocus = new RootLocusDialog(m_forms.ficheGraphiques, this);
-        m_rootLocus->setFont(font());
-        connect(m_rootLocus, &RootLocusDialog::tableChanged, this, &TQOR::onExerciseTransfersLoaded);
-    }
-    m_rootLocus->ShowModal(m_panelSaisie->InspectorName());
 }
 
 void TQOR::onShowConversion(const ConversionDialog& dialog) {
