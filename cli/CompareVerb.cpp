@@ -131,7 +131,9 @@ int RunCompare(const CLI::App& command, Session& session, const CompareOptions& 
     ComparisonWindow window;
     if (!window.Compare(fields).empty()) return FinishSession(finish, io, ExitRefused);  // on err already
     const DiscretisationComparison& c = window.Comparison();
-    if (session.json) {
+    if (AnyOnStandardOutput(options.output)) {
+        // The file on the standard output is the whole output.
+    } else if (session.json) {
         WriteJson(c, io.out);
     } else {
         for (const std::string& line : window.Report()) io.out << Cp1252ToUtf8(line) << '\n';

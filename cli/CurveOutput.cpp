@@ -69,6 +69,13 @@ std::string WriteFailureLine(const std::string& path, const std::string& message
     return line;
 }
 
+bool AnyOnStandardOutput(const CurveOutputOptions& options) {
+    for (const std::string* name : {&options.csv, &options.png, &options.svg, &options.pdf}) {
+        if (*name == StandardOutputName) return true;
+    }
+    return false;
+}
+
 void AddCurveOutputOptions(CLI::App& command, CurveOutputOptions& options, const std::string& zoomHelp) {
     command
         .add_option("--csv", options.csv,

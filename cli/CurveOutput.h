@@ -32,6 +32,10 @@ inline constexpr int MaxScaleOption = 16;
 // The name that stands for the standard output.
 inline constexpr const char* StandardOutputName = "-";
 
+// Whether one of the files goes to the standard output, which it then fills alone: a command
+// writes no report there.
+[[nodiscard]] bool AnyOnStandardOutput(const CurveOutputOptions& options);
+
 // Adds --csv, --png, --svg, --pdf, --size, --zoom (described by `zoomHelp`), --scale, --mono and
 // the FORMULE arguments.
 void AddCurveOutputOptions(CLI::App& command, CurveOutputOptions& options, const std::string& zoomHelp);

@@ -101,7 +101,9 @@ int RunSampled(const CLI::App& command, Session& session, const SampledOptions& 
             return FinishSession(finish, io, ExitRefused);
         }
     }
-    if (session.json) {
+    if (AnyOnStandardOutput(options.output)) {
+        // The file on the standard output is the whole output.
+    } else if (session.json) {
         WriteJson(loop, io.out);
     } else {
         for (const std::string& line : SampledLoopReport(window)) io.out << Cp1252ToUtf8(line) << '\n';

@@ -218,6 +218,17 @@ TEST_F(ToolVerbTest, CompareJsonTextAndCurves) {
     EXPECT_NE(stepText.find("\nzoh,0.1,0.09516258196404"), std::string::npos);
 }
 
+// A file on the standard output is the whole output: no report before it.
+TEST_F(ToolVerbTest, AFileOnTheStandardOutputIsAllThatIsWritten) {
+    const CliRun svg = RunTool({"sampled", "--plant", "1/(p*(p+1))", "--controller", "1", "--svg", "-"});
+    ASSERT_EQ(svg.status, 0) << svg.err;
+    EXPECT_EQ(svg.out.rfind("<?xml", 0), 0u);
+    EXPECT_NE(svg.out.find("</svg>"), std::string::npos);
+    const CliRun csv = RunTool({"compare", "--period", "0.5", "--csv", "-", "--", "1/(p+1)"});
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    EXPECT_EQ(csv.out.rfind("w,gain_continuous,", 0), 0u);
+}
+
 TEST_F(ToolVerbTest, CompareRefusalsAndUsage) {
     struct Case {
         std::vector<std::string> args;
