@@ -26,25 +26,6 @@ constexpr double GainDepth = 100.0;  // dB
 constexpr Rgb NyquistColor = ColorGray;
 constexpr Rgb RefusedColor = ColorGray;
 
-Rgb Shown(Rgb color) {
-    return gPlot.blackAndWhite ? ColorBlack : color;
-}
-
-struct Range {
-    double low = 0.0;
-    double high = 0.0;
-    bool any = false;
-    void Add(double v) {
-        if (!std::isfinite(v)) return;
-        if (!any) {
-            low = high = v;
-            any = true;
-        }
-        low = std::min(low, v);
-        high = std::max(high, v);
-    }
-};
-
 // One curve to draw: its points and colour.
 struct Curve {
     std::vector<double> x;
@@ -58,7 +39,7 @@ GraphState DrawCurves(Canvas& surface, PlotRequest request, std::vector<Curve>& 
     gPlot.decorations = true;
     bool first = true;
     for (Curve& curve : curves) {
-        SetCurveColor(Shown(curve.color));
+        SetCurveColor(ShownColor(curve.color));
         gPlot.fillBackground = first;
         request.lineStyle = curve.style;
         request.first = 1;
@@ -85,10 +66,10 @@ std::vector<LegendItem> Legend(const DiscretisationComparison& c, std::vector<st
         texts.push_back(text);
     }
     std::vector<LegendItem> items;
-    items.push_back({texts[0], Shown(ContinuousCurveColor)});
+    items.push_back({texts[0], ShownColor(ContinuousCurveColor)});
     for (std::size_t i = 0; i < c.methods.size(); ++i) {
         const MethodComparison& m = c.methods[i];
-        items.push_back({texts[i + 1], Shown(m.converted ? ComparisonColor(m.code) : RefusedColor)});
+        items.push_back({texts[i + 1], ShownColor(m.converted ? ComparisonColor(m.code) : RefusedColor)});
     }
     return items;
 }
@@ -113,10 +94,10 @@ void NyquistLine(Canvas& surface, double lnNyquist, bool marked) {
     const GraphState& g = gCurrentPlot.graph;
     if (!(lnNyquist >= g.xMin && lnNyquist <= g.xMax)) return;
     const int x = DataToPixel(lnNyquist, g.yMin).x;
-    DashedLine(surface, x, g.bottom - 1, x, g.top + 1, Shown(NyquistColor));
+    DashedLine(surface, x, g.bottom - 1, x, g.top + 1, ShownColor(NyquistColor));
     if (marked) {
         // Inside the frame, at the top, on the side of the line with room for it.
-        SetTextColor(Shown(NyquistColor));
+        SetTextColor(ShownColor(NyquistColor));
         const bool right = g.right - x > 34;
         SetTextLayout(right ? TextLeft : TextRight, TextTop, TextRightward);
         WriteText(surface, right ? x + 3 * gText.scale : x - 2 * gText.scale, g.top + 3 * gText.scale,
@@ -158,8 +139,8 @@ ComparisonGraphs DrawComparisonBode(Canvas& surface, const DiscretisationCompari
     // Methods first, the continuous curve over them.
     std::rotate(gains.begin(), gains.begin() + 1, gains.end());
     std::rotate(phases.begin(), phases.begin() + 1, phases.end());
-    Range gain;
-    Range phase;
+    ValueRange gain;
+    ValueRange phase;
     for (const Curve& curve : gains) {
         for (const double v : curve.y) gain.Add(v);
     }
@@ -172,8 +153,8 @@ ComparisonGraphs DrawComparisonBode(Canvas& surface, const DiscretisationCompari
     if (zoom.zoomed) {
         xLow = zoom.xLow;
         xHigh = zoom.xHigh;
-        if (zoom.subPlot == 1) gain = Range{zoom.yLow, zoom.yHigh, true};
-        if (zoom.subPlot == 2) phase = Range{zoom.yLow, zoom.yHigh, true};
+        if (zoom.subPlot == 1) gain = ValueRange{zoom.yLow, zoom.yHigh, true};
+        if (zoom.subPlot == 2) phase = ValueRange{zoom.yLow, zoom.yHigh, true};
     }
 
     UseColours();
@@ -239,8 +220,8 @@ ComparisonGraphs DrawComparisonStep(Canvas& surface, const DiscretisationCompari
     }
     if (c.step.size() >= 2) curves.push_back({c.stepTimes, c.step, ContinuousCurveColor});
     if (curves.empty()) return graphs;
-    Range x;
-    Range y;
+    ValueRange x;
+    ValueRange y;
     for (const Curve& curve : curves) {
         for (const double v : curve.x) x.Add(v);
         for (const double v : curve.y) y.Add(v);
@@ -249,15 +230,15 @@ ComparisonGraphs DrawComparisonStep(Canvas& surface, const DiscretisationCompari
     // Around the continuous response: a method that diverges leaves the frame rather than
     // flatten the others.
     if (c.step.size() >= 2) {
-        Range continuous;
+        ValueRange continuous;
         for (const double v : c.step) continuous.Add(v);
         const double margin = 0.5 * std::max(continuous.high - continuous.low, std::fabs(continuous.high));
         y.low = std::max(y.low, continuous.low - margin);
         y.high = std::min(y.high, continuous.high + margin);
     }
     if (zoom.zoomed) {
-        x = Range{zoom.xLow, zoom.xHigh, true};
-        y = Range{zoom.yLow, zoom.yHigh, true};
+        x = ValueRange{zoom.xLow, zoom.xHigh, true};
+        y = ValueRange{zoom.yLow, zoom.yHigh, true};
     }
     UseColours();
     DrawLegend(surface, c);

@@ -17,6 +17,10 @@ constexpr int DashPeriod = 7;
 
 }  // namespace
 
+Rgb ShownColor(Rgb color) {
+    return gPlot.blackAndWhite ? ColorBlack : color;
+}
+
 void DashedLine(Canvas& surface, int x1, int y1, int x2, int y2, Rgb color) {
     const Pen saved = surface.GetPen();
     const int s = std::max(1, gText.scale);

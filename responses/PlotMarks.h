@@ -2,12 +2,33 @@
 // rings on points, legends in a column, and curves thinned to the pixel columns they cross.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <string_view>
 #include <vector>
 
 #include "plot/Canvas.h"
 
 namespace qor {
+
+// The colour a mark is drawn in: its own, or black in the black-and-white mode (gPlot).
+[[nodiscard]] Rgb ShownColor(Rgb color);
+
+// The finite values met, low..high; `any` false until the first.
+struct ValueRange {
+    double low = 0.0;
+    double high = 0.0;
+    bool any = false;
+    void Add(double v) {
+        if (!std::isfinite(v)) return;
+        if (!any) {
+            low = high = v;
+            any = true;
+        }
+        low = std::min(low, v);
+        high = std::max(high, v);
+    }
+};
 
 // A line of dashes (4 pixels drawn, 3 left, times the picture's scale gText.scale, as its width)
 // from (x1, y1) to (x2, y2), horizontal or vertical, within the current plot rectangle only

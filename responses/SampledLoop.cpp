@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 
+#include "algebra/Bracketing.h"
 #include "algebra/HeldInput.h"
 #include "algebra/Roots.h"
 #include "algebra/Transformations.h"
@@ -61,64 +62,7 @@ void DivideByVariable(Polynomial& p) {
 
 // Brent's method on [a, b] where f(a) and f(b) differ in sign (or one is 0).
 double Bracketed(const std::function<double(double)>& f, double a, double b, double fa, double fb) {
-    if (fa == 0.0) return a;
-    if (fb == 0.0) return b;
-    double c = a;
-    double fc = fa;
-    double d = b - a;
-    double e = d;
-    for (int iteration = 0; iteration < 200; ++iteration) {
-        if ((fb > 0.0) == (fc > 0.0)) {
-            c = a;
-            fc = fa;
-            d = e = b - a;
-        }
-        if (std::fabs(fc) < std::fabs(fb)) {
-            a = b;
-            b = c;
-            c = a;
-            fa = fb;
-            fb = fc;
-            fc = fa;
-        }
-        const double tolerance = 2.0 * Epsilon * std::fabs(b) + 1e-300;
-        const double m = 0.5 * (c - b);
-        if (std::fabs(m) <= tolerance || fb == 0.0) return b;
-        if (std::fabs(e) >= tolerance && std::fabs(fa) > std::fabs(fb)) {
-            double p;
-            double q;
-            const double s = fb / fa;
-            if (a == c) {
-                p = 2.0 * m * s;
-                q = 1.0 - s;
-            } else {
-                const double qa = fa / fc;
-                const double r = fb / fc;
-                p = s * (2.0 * m * qa * (qa - r) - (b - a) * (r - 1.0));
-                q = (qa - 1.0) * (r - 1.0) * (s - 1.0);
-            }
-            if (p > 0.0) {
-                q = -q;
-            } else {
-                p = -p;
-            }
-            if (2.0 * p < std::min(3.0 * m * q - std::fabs(tolerance * q), std::fabs(e * q))) {
-                e = d;
-                d = p / q;
-            } else {
-                d = m;
-                e = m;
-            }
-        } else {
-            d = m;
-            e = m;
-        }
-        a = b;
-        fa = fb;
-        b += std::fabs(d) > tolerance ? d : (m > 0.0 ? tolerance : -tolerance);
-        fb = f(b);
-    }
-    return b;
+    return BrentRoot(f, a, b, fa, fb);
 }
 
 // The trace with what the figures need beyond it: at each point the state, the output just

@@ -21,32 +21,13 @@ constexpr Rgb ReferenceColor = ColorGray;
 // Samples closer than this (pixels) are dots rather than rings.
 constexpr double RingSpacing = 5.0;
 
-Rgb Shown(Rgb color) {
-    return gPlot.blackAndWhite ? ColorBlack : color;
-}
-
-struct Range {
-    double low = 0.0;
-    double high = 0.0;
-    bool any = false;
-    void Add(double v) {
-        if (!std::isfinite(v)) return;
-        if (!any) {
-            low = high = v;
-            any = true;
-        }
-        low = std::min(low, v);
-        high = std::max(high, v);
-    }
-};
-
 // Grid lines at least this many pixels apart.
 constexpr int GridSpacing = 18;
 
 GraphState Frame(Canvas& surface, const PlotRequest& request, const char* title, std::vector<double>& x,
                  std::vector<double>& y, std::int32_t style, Rgb color) {
     SetTitles(title, "", "");
-    SetCurveColor(Shown(color));
+    SetCurveColor(ShownColor(color));
     gPlot.fillBackground = true;
     gPlot.decorations = true;
     PlotRequest r = request;
@@ -79,13 +60,13 @@ SampledLoopGraphs DrawSampledLoopPlot(Canvas& surface, const SampledLoop& loop, 
         tLow = zoom.xLow;
         tHigh = zoom.xHigh;
     }
-    Range output;
+    ValueRange output;
     for (const double v : loop.y) output.Add(v);
     output.Add(1.0);
-    Range control;
+    ValueRange control;
     for (const double v : loop.controls) control.Add(v);
-    if (zoom.zoomed && zoom.subPlot == 1) output = Range{zoom.yLow, zoom.yHigh, true};
-    if (zoom.zoomed && zoom.subPlot == 2) control = Range{zoom.yLow, zoom.yHigh, true};
+    if (zoom.zoomed && zoom.subPlot == 1) output = ValueRange{zoom.yLow, zoom.yHigh, true};
+    if (zoom.zoomed && zoom.subPlot == 2) control = ValueRange{zoom.yLow, zoom.yHigh, true};
 
     const bool mono = gPlot.blackAndWhite;
     SetGridColor(ColorSilver);
@@ -111,14 +92,14 @@ SampledLoopGraphs DrawSampledLoopPlot(Canvas& surface, const SampledLoop& loop, 
         Frame(surface, top, "Sortie y(t) et echantillons y(kT)", x, y, StylePolyline, OutputColor);
     const GraphState& g = *graphs.output;
     const int referenceY = DataToPixel(tLow, 1.0).y;
-    DashedLine(surface, g.left + 1, referenceY, g.right, referenceY, Shown(ReferenceColor));
+    DashedLine(surface, g.left + 1, referenceY, g.right, referenceY, ShownColor(ReferenceColor));
     const double spacing = loop.period * g.xScale;
     for (std::size_t k = 0; k < loop.samples.size(); ++k) {
         const PixelPoint p = DataToPixel(loop.sampleTimes[k], loop.samples[k]);
         if (spacing >= RingSpacing * gText.scale) {
-            Ring(surface, p.x, p.y, Shown(SampleColor));
+            Ring(surface, p.x, p.y, ShownColor(SampleColor));
         } else if (InsidePlot(p.x, p.y)) {
-            surface.SetPixel(p.x, p.y, Shown(SampleColor));
+            surface.SetPixel(p.x, p.y, ShownColor(SampleColor));
         }
     }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "algebra/Fehlberg.h"
 #include "algebra/DelayedLoop.h"
 #include "core/FloatFault.h"
 #include "core/Messages.h"
@@ -18,26 +19,8 @@ TimeResults gTimeResults;
 
 namespace {
 
-// Fehlberg's six-stage 4(5) pair: nodes, stage coefficients a[s][j] (j < s), fifth-order
-// solution weights and error weights (fourth-order minus fifth-order weights). The inputs are
-// constant, so the nodes (stage s is taken at t + Nodes[s]·h) change no value here.
-constexpr int Stages = 6;
-[[maybe_unused]] constexpr double Nodes[Stages] = {0.0, 1.0 / 4, 3.0 / 8, 12.0 / 13, 1.0, 1.0 / 2};
-constexpr double StageCoefficients[Stages][Stages - 1] = {
-    {},
-    {1.0 / 4},
-    {3.0 / 32, 9.0 / 32},
-    {1932.0 / 2197, -7200.0 / 2197, 7296.0 / 2197},
-    {439.0 / 216, -8.0, 3680.0 / 513, -845.0 / 4104},
-    {-8.0 / 27, 2.0, -3544.0 / 2565, 1859.0 / 4104, -11.0 / 40},
-};
-constexpr double SolutionWeights[Stages] = {16.0 / 135,      0.0,       6656.0 / 12825,
-                                            28561.0 / 56430, -9.0 / 50, 2.0 / 55};
-constexpr double ErrorWeights[Stages] = {-1.0 / 360, 0.0, 128.0 / 4275, 2197.0 / 75240, -1.0 / 50, -2.0 / 55};
-
-constexpr double RelativeTolerance = 5e-7;
-constexpr double Safety = 0.8;
-constexpr double StepExponent = 0.2;
+// Fehlberg's pair and its step control (algebra/Fehlberg.h).
+using namespace fehlberg;
 constexpr int StepsPerSpan = 200;  // initial step: span/200
 constexpr int LargestStepDivisor = 25;
 constexpr double SmallestStepDivisor = 2e7;
